@@ -1,0 +1,62 @@
+#include "config/config_block.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace ondrel {
+
+void load_block(ConfigBlock& block, ConfigFileHandle& h) {
+    const BlockSpec& s = block.spec();
+    Bytes data;
+    std::int32_t version = read_block(s.shortest, s.length, data, h, s.tag);
+    if (version == 0 || !block.decode_file(data, version)) block.set_defaults();
+    block.changed = false;
+}
+
+namespace {
+
+bool write_validated(ConfigBlock& block, ConfigFileHandle& h, bool replace) {
+    block.validate();
+    const BlockSpec& s = block.spec();
+    Bytes data = block.encode_file();
+    return write_block(data, s.version, replace, h, s.tag);
+}
+
+}  // namespace
+
+bool save_block(ConfigBlock& block, ConfigFileHandle& h, const std::string& path, bool replace) {
+    bool ok;
+    if (h.is_open()) {
+        ok = write_validated(block, h, replace);
+    } else if (replace) {
+        std::string current;
+        if (!is_config_file(path) || !read_whole_file(path, current)) return false;
+        std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+        ConfigFileHandle own;
+        ok = write_file_atomically(tmp, current.data(), current.size()) && open_for_update(tmp, own) &&
+             write_validated(block, own, true);
+        close_config_file(own);
+        ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+        if (!ok) std::remove(tmp.c_str());
+    } else {
+        ConfigFileHandle own;
+        ok = create_config_file(path, own) && write_validated(block, own, false);
+        close_config_file(own);
+    }
+    block.changed = false;
+    return ok;
+}
+
+std::uint16_t fresh_scramble_seed() {
+    static std::uint16_t last = 0;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+    auto seed = static_cast<std::uint16_t>(ms);
+    if (seed == last) seed = static_cast<std::uint16_t>(seed + 1);
+    last = seed;
+    return seed;
+}
+
+}  // namespace ondrel

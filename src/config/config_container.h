@@ -1,0 +1,82 @@
+// The tagged-block configuration file: a 32-byte header followed by blocks, each a 16-byte
+// header {tag, version, length} and its data. All numbers little-endian.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/bytes.h"
+#include "config/file_io.h"
+
+namespace ondrel {
+
+// A block tag: two 32-bit words, each spelling four ASCII letters when written as a hex constant
+// (so "MaiN" is 0x4D61694E and is stored with its letters reversed).
+struct BlockTag {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+
+    static constexpr std::uint32_t word(const char (&s)[5]) {
+        return (static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 8) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(s[3]));
+    }
+    static constexpr BlockTag of(const char (&a)[5], const char (&b)[5]) { return {word(a), word(b)}; }
+    constexpr bool empty() const { return first == 0 && second == 0; }
+    friend constexpr bool operator==(const BlockTag&, const BlockTag&) = default;
+};
+
+struct ConfigFileHeader {
+    static constexpr std::size_t kSize = 32;
+    static constexpr std::int32_t kFormatVersion = 0x00060060;
+    static constexpr std::int32_t kBlockCount = 17;
+    static constexpr std::string_view kBanner = "VeskEncDecConfiguration";
+
+    static Bytes encode();
+};
+
+struct BlockHeader {
+    static constexpr std::size_t kSize = 16;
+    static constexpr std::int32_t kMaxLength = 1048576;
+    BlockTag tag;
+    std::int32_t version = 0;
+    std::int32_t length = 0;
+
+    static BlockHeader decode(ByteSpan b);
+    Bytes encode() const;
+};
+
+// The in-memory handle record of one open configuration file.
+struct ConfigFileHandle {
+    RawFile file;
+    std::int64_t data_position = 0;
+    std::int32_t version = 0;
+    std::int64_t file_size = 0;
+    std::int32_t block_count = 0;
+    bool written = false;  // only a written file is flushed to the disk on close
+
+    bool is_open() const { return file.is_open(); }
+    void clear();
+};
+
+// Opens an existing configuration file for reading and writing; fails (record cleared) when the
+// file is missing, 64 bytes or shorter, has another banner, a format version below 0x00060060
+// or a block count of 0 or less.
+bool open_for_update(const std::string& path, ConfigFileHandle& h);
+// Creates (or empties) a file holding only the header.
+bool create_config_file(const std::string& path, ConfigFileHandle& h);
+// Finds a block; returns its header (all zero when not found) and leaves data_position at its
+// data, or at its header when before_header is set.
+BlockHeader find_block(ConfigFileHandle& h, BlockTag tag, bool before_header = false);
+// Reads min(length, longest) bytes of the block into out; returns the block version, or 0 when the
+// block is missing, shorter than shortest, or cannot be read.
+std::int32_t read_block(std::int32_t shortest, std::int32_t longest, Bytes& out, ConfigFileHandle& h, BlockTag tag);
+// Writes a block: with replace, over the stored block of that tag (refused when the stored one is
+// shorter), appending when there is none; without replace, at the end of the file.
+bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHandle& h, BlockTag tag);
+void close_config_file(ConfigFileHandle& h);
+// True when the file opens as a configuration file; opens it read-only and closes it again.
+bool is_config_file(const std::string& path);
+
+}  // namespace ondrel

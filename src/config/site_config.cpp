@@ -1,0 +1,148 @@
+#include "config/site_config.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace ondrel {
+namespace {
+
+std::string temporary_beside(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
+
+// Renames a completed temporary file over the target; removes it when anything failed.
+bool commit_temporary(bool ok, const std::string& tmp, const std::string& path) {
+    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::vector<ConfigBlock*> SiteConfig::blocks_in_file_order() {
+    return {&main_info, &board_info, &system_settings, &audio,   &chargen, &eas_events, &counties, &users,
+            &text_ean,  &network_card, &dvs168,        &vision, &scte18,  &snmp,       &ip_switch};
+}
+
+std::vector<const ConfigBlock*> SiteConfig::blocks_in_file_order() const {
+    auto blocks = const_cast<SiteConfig*>(this)->blocks_in_file_order();
+    return {blocks.begin(), blocks.end()};
+}
+
+void SiteConfig::set_defaults() {
+    main_info.set_defaults();
+    board_info.set_defaults();
+    audio.set_defaults();
+    system_settings.set_defaults();
+    chargen.set_defaults();
+    eas_events.set_defaults();
+    text_ean.set_defaults();
+    counties.set_defaults();
+    users.set_defaults();
+    network_card.set_defaults();
+    dvs168.set_defaults();
+    vision.set_defaults();
+    scte18.set_defaults();
+    snmp.set_defaults();
+    ip_switch.set_defaults();
+    chargen_display.set_defaults();
+}
+
+bool SiteConfig::load(const std::string& path) {
+    ConfigFileHandle h;
+    if (path.empty() || !file_exists(path)) {
+        set_defaults();
+        return false;
+    }
+    if (!open_for_update(path, h)) {
+        if (!import_legacy(path)) set_defaults();
+        return false;
+    }
+    for (ConfigBlock* b : {static_cast<ConfigBlock*>(&main_info), static_cast<ConfigBlock*>(&board_info),
+                           static_cast<ConfigBlock*>(&system_settings), static_cast<ConfigBlock*>(&audio),
+                           static_cast<ConfigBlock*>(&chargen)})
+        load_block(*b, h);
+    chargen_display.set_defaults();
+    for (ConfigBlock* b : {static_cast<ConfigBlock*>(&eas_events), static_cast<ConfigBlock*>(&counties),
+                           static_cast<ConfigBlock*>(&users), static_cast<ConfigBlock*>(&text_ean),
+                           static_cast<ConfigBlock*>(&network_card), static_cast<ConfigBlock*>(&dvs168),
+                           static_cast<ConfigBlock*>(&vision), static_cast<ConfigBlock*>(&scte18),
+                           static_cast<ConfigBlock*>(&snmp), static_cast<ConfigBlock*>(&ip_switch)}) {
+        load_block(*b, h);
+        b->after_load();
+    }
+    close_config_file(h);
+    return true;
+}
+
+bool SiteConfig::save(const std::string& path) {
+    if (path.empty()) return false;
+    std::string tmp = temporary_beside(path);
+    ConfigFileHandle h;
+    if (!create_config_file(tmp, h)) return false;
+    bool ok = true;
+    for (ConfigBlock* b : blocks_in_file_order()) {
+        b->before_save();
+        if (!save_block(*b, h, tmp, false)) {
+            ok = false;
+            break;
+        }
+    }
+    close_config_file(h);
+    return commit_temporary(ok, tmp, path);
+}
+
+bool SiteConfig::save_changed(const std::string& path, const SaveChangedHooks& hooks) {
+    if (!config_changed) return true;
+    std::string current;
+    if (!is_config_file(path) || !read_whole_file(path, current)) return false;
+    std::string tmp = temporary_beside(path);
+    ConfigFileHandle h;
+    if (!write_file_atomically(tmp, current.data(), current.size()) || !open_for_update(tmp, h)) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    // Blocks are marked saved only once the whole file has been replaced.
+    std::vector<ConfigBlock*> written;
+    bool ok = true;
+    auto write = [&](ConfigBlock& b, const std::function<void()>& before = {}) {
+        if (!ok || !b.changed) return;
+        if (before) before();
+        ok = save_block(b, h, tmp, true);
+        b.changed = true;
+        written.push_back(&b);
+    };
+    write(main_info, hooks.before_main_info);
+    write(board_info);
+    write(system_settings);
+    write(audio, hooks.before_audio);
+    write(chargen);
+    if (ok && eas_events.changed) {
+        ok = save_block(eas_events, h, tmp, true) && save_block(text_ean, h, tmp, true);
+        eas_events.changed = true;
+        written.push_back(&eas_events);
+    }
+    write(counties);
+    write(users);
+    write(network_card, hooks.before_network_card);
+    write(vision);
+    write(dvs168);
+    write(scte18);
+    write(snmp);
+    write(ip_switch);
+    close_config_file(h);
+    // A block that cannot be replaced in place (the stored one is shorter) would otherwise be lost:
+    // the whole configuration is then written as a new file instead.
+    bool replaced = commit_temporary(ok, tmp, path) || (!ok && save(path));
+    if (!replaced) return false;
+    for (ConfigBlock* b : written) b->changed = false;
+    text_ean.changed = false;
+    config_changed = false;
+    return true;
+}
+
+nlohmann::ordered_json SiteConfig::to_json() const {
+    nlohmann::ordered_json j;
+    for (const ConfigBlock* b : blocks_in_file_order()) j[b->spec().name] = b->to_json();
+    return j;
+}
+
+}  // namespace ondrel
