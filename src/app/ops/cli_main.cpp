@@ -1,1 +1,52 @@
-int main() { return 0; }
+// ondrel-cli: the application's operations without windows, for scripts and for checking file formats.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "app/ops/cli_registry.h"
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& name) {
+    std::istringstream in(name);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+void print_help(std::ostream& out) {
+    auto commands = ondrel::cli_commands();
+    std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    out << "usage: ondrel-cli COMMAND [ARGS]\n\ncommands:\n";
+    for (const auto& c : commands) out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        print_help(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    const ondrel::CliCommand* best = nullptr;
+    std::size_t best_words = 0;
+    for (const auto& c : ondrel::cli_commands()) {
+        auto words = words_of(c.name);
+        if (words.size() > args.size() || words.size() <= best_words) continue;
+        if (std::equal(words.begin(), words.end(), args.begin())) {
+            best = &c;
+            best_words = words.size();
+        }
+    }
+    if (!best) {
+        std::cerr << "ondrel-cli: unknown command '" << args[0] << "'\n";
+        print_help(std::cerr);
+        return 2;
+    }
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
+    return best->run(rest, std::cout, std::cerr);
+}

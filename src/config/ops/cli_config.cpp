@@ -1,0 +1,34 @@
+// "config dump FILE": every block of a configuration file as JSON.
+#include <memory>
+#include <ostream>
+
+#include "app/ops/cli_registry.h"
+#include "config/config_container.h"
+#include "config/site_config.h"
+
+namespace ondrel {
+namespace {
+
+int dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 1) {
+        err << "usage: ondrel-cli config dump FILE\n";
+        return 2;
+    }
+    if (!file_exists(args[0])) {
+        err << "ondrel-cli: " << args[0] << ": no such file\n";
+        return 2;
+    }
+    if (!is_config_file(args[0])) {
+        err << "ondrel-cli: " << args[0] << ": not a configuration file\n";
+        return 2;
+    }
+    auto config = std::make_unique<SiteConfig>();
+    config->load(args[0]);
+    out << config->to_json().dump(2) << "\n";
+    return 0;
+}
+
+const CliRegistration dump_command({"config dump", "FILE", "Print every block of a configuration file as JSON.", dump});
+
+}  // namespace
+}  // namespace ondrel
