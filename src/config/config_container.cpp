@@ -117,6 +117,17 @@ bool create_config_file(const std::string& path, ConfigFileHandle& h) {
     return true;
 }
 
+bool is_header_only_config_file(const std::string& path) {
+    RawFile f;
+    if (!f.open(path, RawFile::Mode::ReadOnly)) return false;
+    std::int64_t size = f.size();
+    Bytes header(ConfigFileHeader::kSize, 0);
+    if (size < 32 || size > 64 || f.read_at(0, header.data(), header.size()) != 32) return false;
+    Bytes expected = ConfigFileHeader::encode();
+    return std::equal(header.begin(), header.begin() + 24, expected.begin()) &&
+           get_le32s(header, 24) >= ConfigFileHeader::kFormatVersion && get_le32s(header, 28) > 0;
+}
+
 BlockHeader find_block(ConfigFileHandle& h, BlockTag tag, bool before_header) {
     h.data_position = 0;
     if (!h.is_open() || h.block_count < 1 || tag.empty()) return {};

@@ -78,5 +78,8 @@ bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHa
 void close_config_file(ConfigFileHandle& h);
 // True when the file opens as a configuration file; opens it read-only and closes it again.
 bool is_config_file(const std::string& path);
+// True for a file of 32 to 64 bytes that starts with a valid header: too short for open_for_update,
+// yet a configuration file without blocks.
+bool is_header_only_config_file(const std::string& path);
 
 }  // namespace ondrel

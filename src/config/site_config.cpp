@@ -53,6 +53,11 @@ bool SiteConfig::load(const std::string& path) {
         return false;
     }
     if (!open_for_update(path, h)) {
+        // A file holding only the header (created, no block written yet) is an empty configuration file.
+        if (is_header_only_config_file(path)) {
+            set_defaults();
+            return true;
+        }
         if (!import_legacy(path)) set_defaults();
         return false;
     }

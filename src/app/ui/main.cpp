@@ -1,1 +1,61 @@
-int main() { return 0; }
+// ondrel: the management application's windows.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "app/ops/app_context.h"
+#include "app/ops/single_instance.h"
+#include "app/ops/startup.h"
+#include "app/ui/main_window.h"
+#include "app/ui/message_dialog.h"
+#include "app/ui/widget_operator.h"
+#include "sites/ops/site_ops.h"
+
+namespace {
+
+// The executable's folder, or the per-user data folder when the executable's folder is not writable
+// (an installed program).
+QString default_app_folder() {
+    QString exe_folder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(exe_folder).isWritable()) return exe_folder;
+    QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(user);
+    return user;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("ondrel");
+    QApplication::setApplicationDisplayName(ondrel::kApplicationTitle);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption folder_option("app-folder", "Keep sites, logs and the root file in DIR.", "DIR");
+    parser.addOption(folder_option);
+    parser.process(app);
+    QString folder = parser.isSet(folder_option) ? parser.value(folder_option) : default_app_folder();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "ondrel: cannot use the folder %s\n", qPrintable(folder));
+        return 2;
+    }
+    auto lock = ondrel::claim_single_instance(folder);
+    if (!lock) return 0;  // another copy runs in this folder
+
+    ondrel::AppContext ctx;
+    ondrel::set_app_folder(ctx, folder);
+    ondrel::ui::MainWindow window(ctx);
+    ondrel::ui::WidgetOperator op(&window);
+    ctx.op = &op;
+    ondrel::ui::MessageDialog dialog(ctx, &window);
+    ondrel::wire_site_panel(ctx);
+    ondrel::form_create(ctx);
+    window.show();
+    ondrel::form_show(ctx);
+    int status = app.exec();
+    ondrel::form_destroy(ctx);
+    return status;
+}

@@ -1,0 +1,25 @@
+// Everything an operation works on: the folders, the application state, the one in-memory
+// configuration, the window view model and the operator seam. One instance per running application.
+#pragma once
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/ops/operator.h"
+#include "app/ops/view_model.h"
+#include "config/site_config.h"
+
+namespace ondrel {
+
+struct AppContext {
+    AppFolders folders;
+    AppState state;
+    std::unique_ptr<SiteConfig> config = std::make_unique<SiteConfig>();
+    ViewModel vm;
+    Operator* op = nullptr;
+
+    Component& c(const QString& name) { return vm[name]; }
+    SiteConfig& cfg() { return *config; }
+};
+
+}  // namespace ondrel

@@ -1,0 +1,26 @@
+// The one seam through which operations speak to the operator: message boxes, questions and file
+// dialogs. The Qt windows answer with real dialogs, the command-line tool from its options, and the
+// tests with a scripted operator that records every message.
+#pragma once
+
+#include <QString>
+
+namespace ondrel {
+
+class Operator {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+
+    virtual ~Operator() = default;
+    virtual void message(const QString& text, const QString& title, Icon icon = Icon::Information) = 0;
+    virtual bool ask_ok_cancel(const QString& text, const QString& title) = 0;
+    virtual bool ask_yes_no(const QString& text, const QString& title) = 0;
+    // An empty result means the dialog was cancelled.
+    virtual QString choose_open_file(const QString& title, const QString& filter, const QString& folder) = 0;
+    virtual QString choose_save_file(const QString& title, const QString& filter, const QString& folder) = 0;
+    // A modal panel of the message dialog was shown and the operation now waits for the operator
+    // (the panel's accept button Tag becomes non-zero). Front ends without windows act here.
+    virtual void panel_shown(const QString& panel) { (void)panel; }
+};
+
+}  // namespace ondrel

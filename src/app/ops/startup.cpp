@@ -1,0 +1,176 @@
+#include "app/ops/startup.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "config/board_info.h"
+#include "config/ip_text.h"
+#include "link/ops/session.h"
+#include "sites/ops/site_ops.h"
+#include "sites/site_names.h"
+
+namespace ondrel {
+
+void (*program_configuration_hook)(AppContext& ctx) = nullptr;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+const char* const kUpgradeFiles[] = {"ondrel_upgrade.dat", "ondrel_upgrade_once.dat", "ondrel_upgrade_app.dat"};
+const char* const kDebugOnlyControls[] = {"tab_debug", "btnEOMencode", "cbShowRXLog", "btn_open_cap_debug",
+                                          "btn_flash_firmware"};
+
+// The message dialog and its panels in their starting state.
+void create_dialog(AppContext& ctx) {
+    ctx.c("Tondrel_dialog_wnd").setCaption(kDialogCaption);
+    ctx.c("Tondrel_dialog_wnd").setVisible(false);
+    ctx.c("lblWait").setCaption({});
+    ctx.c("btnEXT").setCaption("CANCEL");
+    ctx.c("pnlULoad").setVisible(false);
+    ctx.c("lblULoad").setCaption({});
+    ctx.c("barUload").setPosition(0);
+    ctx.c("btnFAbort").setCaption("ABORT");
+    ctx.c("btnFAbort").setTag(0);
+    ctx.c("cbTerm").setCaption("Enable Terminal");
+    ctx.c("pnlSites").setVisible(false);
+    ctx.c("label_site_name").setCaption("System Name");
+}
+
+void clean_up_upgrade_files(const AppContext& ctx) {
+    QDir app(q(ctx.folders.app_folder));
+    if (app.exists("kxVerUp.vup"))
+        for (const char* f : kUpgradeFiles) app.remove(f);
+    app.remove("kxVerUp.vup");
+    app.remove("tmp.upd");
+    QDir(q(ctx.folders.configs_folder)).remove("tmp.upd");
+}
+
+QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {
+    auto ver = [](std::uint32_t v) {
+        return QString("%1.%2").arg(v >> 16).arg(v & 0xFFFF, 2, 10, QChar('0'));
+    };
+    QStringList lines;
+    lines << "Encoder/Decoder";
+    lines << "System Version: " + ver(b.firmware_version) + "   ID: " + q(hex_text(b.value48, 8));
+    lines << "Boot: " + ver(b.boot_version) + "   DSP: " + ver(b.dsp_version) + "   FIPS: " + ver(b.fips_version) +
+                 "   Board Type: " + QString::number(b.board_type);
+    lines << QString("Expansion Board: ") + (b.flag ? "Installed" : "Not Installed");
+    if (b.has_network_card()) {
+        QStringList mac;
+        for (auto octet : b.mac) mac << q(hex_text(octet, 2));
+        lines << "Network Card: " + ver(b.card_version) + "   IP: " + q(ip_to_text(m.ip_address)) +
+                     "   Port: " + QString::number(m.tcp_port) + "   MAC: " + mac.join(":");
+    }
+    return lines;
+}
+
+}  // namespace
+
+void set_app_folder(AppContext& ctx, const QString& app_folder) {
+    QString folder = QDir(app_folder).absolutePath();
+    if (!folder.endsWith('/')) folder += '/';
+    ctx.folders.app_folder = folder.toStdString();
+    ctx.folders.configs_folder = ctx.folders.app_folder + "Configs/";
+    ctx.folders.logs_folder = ctx.folders.app_folder + "Logs/";
+}
+
+void apply_debug_mode(AppContext& ctx, bool debug) {
+    ctx.state.debug_mode = debug;
+    ctx.state.demo_mode = ctx.state.gui_loading ? (debug || ctx.state.demo_mode) : debug;
+    for (const char* name : kDebugOnlyControls) ctx.c(name).setVisible(debug);
+}
+
+void show_config_changed_notice(AppContext& ctx, bool visible) {
+    auto& notice = ctx.c("panel_config_changed");
+    notice.setCaption(kUploadNotice);
+    notice.setVisible(visible);
+}
+
+void build_pages(AppContext& ctx, bool setup) {
+    if (setup) {
+        QString caption = kProgramCaption;
+        if (ctx.state.debug_mode)
+            caption += " Debug";
+        else if (ctx.state.demo_mode)
+            caption += " Demo";
+        ctx.c("Tondrel_wnd").setCaption(caption);
+        ctx.c("lblAbout").setCaption(caption);
+        ctx.c("main_status_bar").setLines({kNotConnected, ctx.c("main_status_bar").line(1), QString()});
+        ctx.c("pgcMain").setItemIndex(0);
+        auto& pages = ctx.c("pgcMain");
+        QStringList captions;
+        for (const auto& [name, page_caption] : ViewModel::main_pages()) {
+            captions << page_caption;
+            ctx.c(name).setCaption(page_caption);
+        }
+        pages.setLines(captions);
+        ctx.c("tab_ctl_debug").setLines({"   Flash   ", "  Terminal  "});
+    }
+    ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
+    show_comm_settings(ctx);
+    ctx.c("mmoAbout").setLines(about_lines(ctx.cfg().board_info, ctx.cfg().main_info));
+}
+
+void form_create(AppContext& ctx) {
+    ctx.state.gui_loading = true;
+    ctx.c("Tondrel_wnd").setCaption(kMainWindowCaption);
+    create_dialog(ctx);
+    show_config_changed_notice(ctx, false);
+    QDir().mkpath(q(ctx.folders.configs_folder));
+    QDir().mkpath(q(ctx.folders.logs_folder));
+    QDir::setCurrent(q(ctx.folders.app_folder));
+    ctx.state.debug_mode = false;
+    ctx.state.demo_mode = false;
+    clean_up_upgrade_files(ctx);
+
+    SiteConfig& cfg = ctx.cfg();
+    set_site_files(ctx, {});
+    load_site_file(ctx, ctx.state.site_config_file);
+    cfg.system_settings.validate();
+    cfg.save(ctx.state.site_config_file);
+    if (cfg.main_info.site_name.empty()) cfg.main_info.site_name = kDefaultSiteName;
+
+    std::string name = cfg.main_info.site_name;
+    set_site_files(ctx, name);
+    QDir::setCurrent(q(ctx.folders.app_folder));
+    load_site_file(ctx, ctx.state.site_config_file);
+    if (cfg.main_info.site_name.empty()) cfg.main_info.site_name = kDefaultSiteName;
+    cfg.save(ctx.state.site_config_file);
+
+    build_pages(ctx, true);
+    apply_comm_device(ctx);
+    for (ConfigBlock* b : {static_cast<ConfigBlock*>(&cfg.eas_events), static_cast<ConfigBlock*>(&cfg.counties),
+                           static_cast<ConfigBlock*>(&cfg.audio), static_cast<ConfigBlock*>(&cfg.network_card),
+                           static_cast<ConfigBlock*>(&cfg.vision)})
+        b->changed = false;
+}
+
+void form_show(AppContext& ctx) {
+    ctx.c("cbDebug").setChecked(ctx.state.debug_mode);
+    apply_debug_mode(ctx, ctx.state.debug_mode);
+    ctx.c("pgcMain").setItemIndex(0);
+    ctx.c("tab_ctl_debug").setItemIndex(0);
+    ctx.state.gui_loading = false;
+    ctx.cfg().config_changed = false;
+    show_config_changed_notice(ctx, false);
+}
+
+bool form_close_query(AppContext& ctx) {
+    if (ctx.vm.has("pnlUpgradeFirmware") && ctx.c("pnlUpgradeFirmware").visible()) {
+        if (!(ctx.vm.has("pnlUpgradingFirmwareFiles") && ctx.c("pnlUpgradingFirmwareFiles").visible()) && ctx.op)
+            ctx.op->message(kCannotCloseMessage, kApplicationTitle, Operator::Icon::Warning);
+        return false;
+    }
+    if (ctx.c("panel_config_changed").visible() && ctx.op &&
+        ctx.op->ask_yes_no(kProgramNowQuestion, kProgramNowTitle) && program_configuration_hook)
+        program_configuration_hook(ctx);
+    return true;
+}
+
+void form_destroy(AppContext& ctx) {
+    close_links(ctx);
+    save_changed_blocks(ctx);
+}
+
+}  // namespace ondrel

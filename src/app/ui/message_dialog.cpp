@@ -1,0 +1,123 @@
+#include "app/ui/message_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/ui/binding.h"
+
+namespace ondrel::ui {
+
+MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("Tondrel_dialog_wnd");
+    setWindowModality(Qt::ApplicationModal);
+    setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* wait = new QLabel(this);
+    wait->setAlignment(Qt::AlignCenter);
+    wait->setWordWrap(true);
+    bind_label(wait, ctx.c("lblWait"));
+    layout->addWidget(wait);
+    auto* ext = new QPushButton(this);
+    bind_button(ext, ctx.c("btnEXT"));
+    layout->addWidget(ext, 0, Qt::AlignCenter);
+
+    // The busy panel of multi-step operations.
+    auto* busy = new QGroupBox(this);
+    auto* busy_layout = new QVBoxLayout(busy);
+    auto* busy_label = new QLabel(busy);
+    busy_label->setWordWrap(true);
+    bind_label(busy_label, ctx.c("lblULoad"));
+    auto* bar = new QProgressBar(busy);
+    bind_progress(bar, ctx.c("barUload"));
+    auto* abort_row = new QHBoxLayout;
+    auto* abort = new QPushButton(busy);
+    bind_button(abort, ctx.c("btnFAbort"));
+    auto* term = new QCheckBox(busy);
+    bind_check(term, ctx.c("cbTerm"));
+    abort_row->addWidget(abort);
+    abort_row->addStretch();
+    abort_row->addWidget(term);
+    busy_layout->addWidget(busy_label);
+    busy_layout->addWidget(bar);
+    busy_layout->addLayout(abort_row);
+    bind_widget(busy, ctx.c("pnlULoad"));
+    layout->addWidget(busy);
+
+    // The site panel: a list to pick from or a name to enter.
+    auto* sites = new QGroupBox(this);
+    auto* sites_layout = new QVBoxLayout(sites);
+    auto* title = new QLabel(sites);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    bind_label(title, ctx.c("label_site_title"));
+    list_ = new QListWidget(sites);
+    list_->installEventFilter(this);
+    bind_list(list_, ctx.c("list_sites"));
+    auto* name_label = new QLabel(sites);
+    bind_label(name_label, ctx.c("label_site_name"));
+    auto* name = new QLineEdit(sites);
+    name->setMaxLength(30);
+    bind_edit(name, ctx.c("edit_site_name"));
+    auto* buttons = new QHBoxLayout;
+    auto* accept = new QPushButton(sites);
+    accept->setDefault(true);
+    bind_button(accept, ctx.c("btn_site_accept"));
+    auto* cancel = new QPushButton(sites);
+    bind_button(cancel, ctx.c("btn_site_cancel"));
+    buttons->addStretch();
+    buttons->addWidget(accept);
+    buttons->addWidget(cancel);
+    sites_layout->addWidget(title);
+    sites_layout->addWidget(list_);
+    sites_layout->addWidget(name_label);
+    sites_layout->addWidget(name);
+    sites_layout->addLayout(buttons);
+    bind_widget(sites, ctx.c("pnlSites"));
+    layout->addWidget(sites);
+
+    auto& dialog = ctx.c("Tondrel_dialog_wnd");
+    auto sync = [this, &dialog] {
+        setWindowTitle(dialog.caption());
+        if (dialog.visible() != isVisible()) {
+            setVisible(dialog.visible());
+            if (dialog.visible()) adjustSize();
+        }
+    };
+    sync();
+    connect(&dialog, &Component::changed, this, sync);
+}
+
+bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto key = static_cast<QKeyEvent*>(event)->key();
+        bool multi = ctx_.c("list_sites").multiSelect();
+        if ((!multi && (key == Qt::Key_Return || key == Qt::Key_Enter)) || (multi && key == Qt::Key_Delete)) {
+            ctx_.c("btn_site_accept").setTag(1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void MessageDialog::reject() {
+    if (ctx_.c("pnlSites").visible()) ctx_.c("btn_site_accept").setTag(-1);
+}
+
+void MessageDialog::closeEvent(QCloseEvent* event) {
+    // Closing the dialog's window counts as its cancel buttons.
+    if (ctx_.c("pnlSites").visible()) ctx_.c("btn_site_accept").setTag(-1);
+    event->ignore();
+}
+
+}  // namespace ondrel::ui

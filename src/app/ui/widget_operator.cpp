@@ -1,0 +1,34 @@
+#include "app/ui/widget_operator.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace ondrel::ui {
+
+void WidgetOperator::message(const QString& text, const QString& title, Icon icon) {
+    switch (icon) {
+        case Icon::Warning: QMessageBox::warning(parent_, title, text); break;
+        case Icon::Error: QMessageBox::critical(parent_, title, text); break;
+        default: QMessageBox::information(parent_, title, text); break;
+    }
+}
+
+bool WidgetOperator::ask_ok_cancel(const QString& text, const QString& title) {
+    return QMessageBox::question(parent_, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+bool WidgetOperator::ask_yes_no(const QString& text, const QString& title) {
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+QString WidgetOperator::choose_open_file(const QString& title, const QString& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+}
+
+QString WidgetOperator::choose_save_file(const QString& title, const QString& filter, const QString& folder) {
+    return QFileDialog::getSaveFileName(parent_, title, folder, filter);
+}
+
+}  // namespace ondrel::ui

@@ -1,0 +1,291 @@
+#include "sites/ops/site_ops.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/ops/event_pump.h"
+#include "config/ip_text.h"
+#include "link/ops/session.h"
+#include "sites/site_names.h"
+
+namespace ondrel {
+namespace {
+
+QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+
+const QString kDeleteQuestion =
+    "Deleting an Ondrel System will Remove All of\nthe Configuration and Log Files for that System.\nSelect \"OK\" "
+    "to Continue, or Cancel to Abort.";
+const QString kDeleteTitle = "Delete Ondrel System";
+const QString kAddError =
+    "The Ondrel System Could Not be Added.  Verify that a\nValid Name is Entered, Duplicate Names Are Not Allowed.";
+const QString kAddErrorTitle = "ADD Ondrel System Error";
+const QString kExpertFlashName = "EXPERT FLASH MODE REQUEST";
+
+enum class SitePanelMode { Delete, Select, Entry };
+
+// Shows the site panel of the message dialog and waits until the operator accepts (1) or cancels (-1).
+int show_site_panel(AppContext& ctx, SitePanelMode mode, const QString& name) {
+    auto& accept = ctx.c("btn_site_accept");
+    auto& cancel = ctx.c("btn_site_cancel");
+    auto& list = ctx.c("list_sites");
+    auto& edit = ctx.c("edit_site_name");
+    accept.setCaption(mode == SitePanelMode::Delete ? "DELETE" : "ACCEPT");
+    cancel.setCaption(mode == SitePanelMode::Delete ? "EXIT" : "CANCEL");
+    list.setMultiSelect(mode == SitePanelMode::Delete);
+    if (mode == SitePanelMode::Entry) {
+        edit.setText(name);
+        ctx.c("label_site_title").setCaption(name.isEmpty() ? "Add a New Varnix System" : "Modify an Varnix System");
+        list.setVisible(false);
+        edit.setVisible(true);
+        ctx.c("label_site_name").setVisible(true);
+    } else {
+        ctx.c("label_site_title")
+            .setCaption(mode == SitePanelMode::Delete ? "Delete Varnix Systems" : "Select an Varnix System");
+        QStringList names;
+        for (const auto& n : list_sites(ctx.folders.configs_folder)) names << q(n);
+        list.setSelected({});
+        list.setLines(names);
+        list.setItemIndex(-1);
+        edit.setVisible(false);
+        ctx.c("label_site_name").setVisible(false);
+        list.setVisible(true);
+    }
+    ctx.c("pnlSites").setVisible(true);
+    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    accept.setTag(0);
+    if (ctx.op) ctx.op->panel_shown("pnlSites");
+    EventPump::wait_until([&] { return accept.tag() != 0; }, -1);
+    return accept.tag();
+}
+
+void hide_site_panel(AppContext& ctx) {
+    ctx.c("pnlSites").setVisible(false);
+    ctx.c("Tondrel_dialog_wnd").setVisible(false);
+    ctx.c("pgcMain").setEnabled(true);
+}
+
+QStringList selected_names(AppContext& ctx) {
+    auto& list = ctx.c("list_sites");
+    QList<int> rows = list.multiSelect() ? list.selected() : QList<int>{list.itemIndex()};
+    if (!list.multiSelect() && rows.value(0, -1) < 0) rows = list.selected();
+    QStringList names;
+    for (int r : rows)
+        if (r >= 0 && r < list.lines().size()) names << list.lines()[r];
+    return names;
+}
+
+// True when a site file of that name exists, ignoring case, so site names stay distinct on every platform.
+bool site_exists_ignoring_case(const AppContext& ctx, const QString& name) {
+    QDir dir(q(ctx.folders.configs_folder));
+    for (const QString& f : dir.entryList({"*.cfg"}, QDir::Files))
+        if (f.compare(name + ".cfg", Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void remove_site_files(const SiteFiles& files) {
+    QFile::remove(q(files.config));
+    QFile::remove(q(files.log));
+    QFile::remove(q(files.com_log));
+}
+
+SiteFiles files_of(const AppContext& ctx, const std::string& name) {
+    return site_files(name, ctx.folders.app_folder, ctx.folders.configs_folder, ctx.folders.logs_folder);
+}
+
+// Moves a log file to its new name; the old one is removed only when the copy is complete.
+void move_log(const std::string& from, const std::string& to) {
+    if (!QFile::exists(q(from))) return;
+    QFile::remove(q(to));
+    if (QFile::copy(q(from), q(to))) QFile::remove(q(from));
+}
+
+}  // namespace
+
+void set_site_files(AppContext& ctx, const std::string& name) {
+    SiteFiles f = files_of(ctx, name);
+    ctx.state.site_name = name;
+    ctx.state.site_config_file = f.config;
+    ctx.state.site_log_file = f.log;
+    ctx.state.site_com_log_file = f.com_log;
+    ctx.c("label_curr_site").setCaption(q(name));
+    ctx.c("main_status_bar").setLine(1, "System: " + q(name));
+}
+
+bool load_site_file(AppContext& ctx, const std::string& path) {
+    bool loaded = ctx.cfg().load(path);
+    // A file that is neither a configuration file nor an importable older one is kept aside before the
+    // defaults are written over it, so an operator can still recover it.
+    if (!loaded && file_exists(path) && !is_config_file(path) && ctx.cfg().main_info.site_name.empty()) {
+        QString aside = q(path) + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+        QFile::copy(q(path), aside);
+    }
+    return loaded;
+}
+
+void switch_site(AppContext& ctx, const std::string& name) {
+    set_site_files(ctx, name);
+    click_disconnect(ctx);
+    ctx.state.site_switching = true;
+    ctx.state.gui_loading = true;
+    SiteConfig& cfg = ctx.cfg();
+    load_site_file(ctx, ctx.state.site_config_file);
+    if (!name.empty()) {
+        if (cfg.main_info.site_name != name) {
+            cfg.main_info.changed = true;
+            cfg.config_changed = true;
+        }
+        if (cfg.system_settings.site_name() != name) {
+            cfg.system_settings.changed = true;
+            cfg.config_changed = true;
+        }
+        cfg.main_info.site_name = name;
+        cfg.system_settings.set_site_name(name);
+    }
+    show_comm_settings(ctx);
+    apply_comm_device(ctx);
+    ctx.state.site_switching = false;
+    ctx.state.gui_loading = false;
+    update_root_config_file(ctx);
+    if (!cfg.save(ctx.state.site_config_file) && ctx.op)
+        ctx.op->message("The configuration could not be saved to\n" + q(ctx.state.site_config_file), "Save Error",
+                        Operator::Icon::Error);
+    ctx.c("panel_config_changed").setVisible(false);
+}
+
+bool update_root_config_file(AppContext& ctx) {
+    ConfigFileHandle closed;
+    bool keep = ctx.cfg().main_info.changed;
+    bool ok = save_block(ctx.cfg().main_info, closed, ctx.folders.root_config_file(), true);
+    if (!ok) ctx.cfg().main_info.changed = keep;
+    return ok;
+}
+
+void show_comm_settings(AppContext& ctx) {
+    const MainInfoBlock& m = ctx.cfg().main_info;
+    ctx.c("edit_comm_device").setText(q(m.comm_device));
+    ctx.c("edit_comm_ip").setText(m.ip_address ? q(ip_to_text(m.ip_address)) : QString());
+    ctx.c("spin_comm_tcp_port").setPosition(m.tcp_port);
+    ctx.c("edit_comm_tel_num").setText(q(m.telephone));
+    ctx.c("edit_comm_password").setText(q(m.password));
+    ctx.c("cb_remember_password").setChecked(m.remember_password());
+}
+
+void store_comm_settings(AppContext& ctx) {
+    MainInfoBlock& m = ctx.cfg().main_info;
+    Bytes before = m.encode_plain(0);
+    if (ctx.c("cb_remember_password").checked()) {
+        m.options |= MainInfoBlock::kOptionRememberPassword;
+        m.password = s(ctx.c("edit_comm_password").text()).substr(0, 31);
+    } else {
+        m.options &= static_cast<std::uint16_t>(~MainInfoBlock::kOptionRememberPassword);
+        m.password.clear();
+    }
+    int port = ctx.c("spin_comm_tcp_port").position();
+    m.tcp_port = static_cast<std::uint16_t>(port > 0 && port <= 65535 ? port : 0);
+    m.telephone = s(ctx.c("edit_comm_tel_num").text()).substr(0, 31);
+    m.ip_address = ip_from_text(s(ctx.c("edit_comm_ip").text().trimmed())).value_or(0);
+    if (!m.changed && m.encode_plain(0) != before) {
+        m.changed = true;
+        ctx.cfg().config_changed = true;
+    }
+}
+
+bool save_changed_blocks(AppContext& ctx) {
+    SiteConfig& cfg = ctx.cfg();
+    if (!cfg.config_changed) return true;
+    SiteConfig::SaveChangedHooks hooks;
+    hooks.before_main_info = [&] {
+        store_comm_settings(ctx);
+        ctx.cfg().main_info.changed = true;
+        update_root_config_file(ctx);
+        ctx.cfg().main_info.changed = true;
+        ctx.c("label_curr_site").setCaption(q(cfg.main_info.site_name));
+    };
+    bool ok = cfg.save_changed(ctx.state.site_config_file, hooks);
+    if (!ok && ctx.op)
+        ctx.op->message("The configuration changes could not be saved to\n" + q(ctx.state.site_config_file) +
+                            "\n\nThe changes are kept and will be saved again later.",
+                        "Save Error", Operator::Icon::Error);
+    return ok;
+}
+
+void wire_site_panel(AppContext& ctx) {
+    Component* accept = &ctx.c("btn_site_accept");
+    QObject::connect(accept, &Component::clicked, accept, [accept] { accept->setTag(1); });
+    QObject::connect(&ctx.c("btn_site_cancel"), &Component::clicked, accept, [accept] { accept->setTag(-1); });
+    QObject::connect(&ctx.c("list_sites"), &Component::doubleClicked, accept, [accept] { accept->setTag(1); });
+}
+
+void click_select_site(AppContext& ctx, bool delete_mode) {
+    click_disconnect(ctx);
+    ctx.c("pgcMain").setEnabled(false);
+    save_changed_blocks(ctx);
+    int choice = show_site_panel(ctx, delete_mode ? SitePanelMode::Delete : SitePanelMode::Select, {});
+    QStringList names = selected_names(ctx);
+    if (choice > 0 && !names.isEmpty()) {
+        if (!delete_mode) {
+            switch_site(ctx, s(names.first()));
+        } else if (!ctx.op || ctx.op->ask_ok_cancel(kDeleteQuestion, kDeleteTitle)) {
+            bool current_deleted = false;
+            for (const QString& n : names) {
+                remove_site_files(files_of(ctx, s(n)));
+                if (s(n) == ctx.state.site_name) current_deleted = true;
+            }
+            if (current_deleted) switch_site(ctx, kDefaultSiteName);
+        }
+    }
+    hide_site_panel(ctx);
+}
+
+void click_add_site(AppContext& ctx, bool modify) {
+    click_disconnect(ctx);
+    ctx.c("pgcMain").setEnabled(false);
+    save_changed_blocks(ctx);
+    const std::string current = ctx.state.site_name;
+    int choice = show_site_panel(ctx, SitePanelMode::Entry, modify ? q(current) : QString());
+    std::string name;
+    while (choice > 0) {
+        name = clean_site_name(s(ctx.c("edit_site_name").text()));
+        if (q(name).compare(kExpertFlashName, Qt::CaseInsensitive) == 0) {
+            ctx.c("btn_flash_firmware").setVisible(true);
+            name.clear();
+            break;
+        }
+        bool renamed_in_place = modify && q(name).compare(q(current), Qt::CaseInsensitive) == 0;
+        if (!name.empty() && (renamed_in_place || !site_exists_ignoring_case(ctx, q(name)))) break;
+        if (ctx.op) ctx.op->message(kAddError, kAddErrorTitle, Operator::Icon::Error);
+        ctx.c("edit_site_name").setText({});
+        ctx.c("btn_site_accept").setTag(0);
+        if (ctx.op) ctx.op->panel_shown("pnlSites");
+        EventPump::wait_until([&] { return ctx.c("btn_site_accept").tag() != 0; }, -1);
+        choice = ctx.c("btn_site_accept").tag();
+        name.clear();
+    }
+    if (choice > 0 && !name.empty() && name != current) {
+        SiteFiles old_files = files_of(ctx, current);
+        SiteFiles new_files = files_of(ctx, name);
+        ctx.cfg().main_info.site_name = name;
+        // The new file is complete before anything of the old site is removed.
+        if (ctx.cfg().save(new_files.config)) {
+            if (modify) {
+                move_log(old_files.log, new_files.log);
+                move_log(old_files.com_log, new_files.com_log);
+                if (old_files.config != new_files.config) QFile::remove(q(old_files.config));
+            }
+            set_site_files(ctx, name);
+            update_root_config_file(ctx);
+        } else {
+            ctx.cfg().main_info.site_name = current;
+            if (ctx.op)
+                ctx.op->message("The configuration could not be saved to\n" + q(new_files.config), "Save Error",
+                                Operator::Icon::Error);
+        }
+    }
+    hide_site_panel(ctx);
+}
+
+}  // namespace ondrel

@@ -1,0 +1,34 @@
+// The site database operations on the current site: its files, switching, the root configuration
+// file and the write-back of changed blocks.
+#pragma once
+
+#include <QString>
+
+#include "app/ops/app_context.h"
+
+namespace ondrel {
+
+// Computes the three site file names from a name (empty: the root files) and shows the name.
+void set_site_files(AppContext& ctx, const std::string& name);
+// Loads a site file into the configuration; a file that cannot be read at all is copied aside first,
+// because the defaults are written over it next. True when read as a configuration file.
+bool load_site_file(AppContext& ctx, const std::string& path);
+// Makes a site current: loads its file (defaults when missing), stores the name, saves the file.
+void switch_site(AppContext& ctx, const std::string& name);
+// Rewrites the main information block of the root configuration file.
+bool update_root_config_file(AppContext& ctx);
+// Copies the communications fields of the main page into the main information block.
+void store_comm_settings(AppContext& ctx);
+// Writes the changed blocks into the current site's file; reports a failure to the operator.
+bool save_changed_blocks(AppContext& ctx);
+// Loads the communications fields of the main page from the main information block.
+void show_comm_settings(AppContext& ctx);
+
+// Connects the site panel's buttons and list to the accept Tag the site operations wait on.
+void wire_site_panel(AppContext& ctx);
+
+// The handlers of the site buttons.
+void click_select_site(AppContext& ctx, bool delete_mode);
+void click_add_site(AppContext& ctx, bool modify);
+
+}  // namespace ondrel
