@@ -1,0 +1,20 @@
+// Hostile older named-section files: the import must never crash, hang or read past a buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "config/site_config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = "/tmp/ondrel-fuzz-legacy-" + std::to_string(::getpid()) + ".cfg";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    static ondrel::SiteConfig config;
+    config.import_legacy(path);
+    (void)config.to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return 0;
+}

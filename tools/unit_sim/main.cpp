@@ -1,0 +1,111 @@
+// ondrel-unit-sim: the stand-in unit as a program, for trying the application or ondrel-cli against.
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "config/ip_text.h"
+#include "sim_host.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: ondrel-unit-sim [options]\n"
+    "  --tcp PORT             listen on a TCP port (repeatable; 0 picks a free port)\n"
+    "  --serial               offer a serial pseudo-terminal (its path is printed)\n"
+    "  --baud 9600|38400      the unit's serial speed at start (9600)\n"
+    "  --paced                deliver serial bytes at the real byte rate\n"
+    "  --modem                put an AT modem in front of the serial side\n"
+    "  --dial-result TEXT     the modem's dial result (\"CONNECT 57600\", \"BUSY\", \"NO CARRIER\", ...)\n"
+    "  --guard-ms N           the modem's escape guard time (1000)\n"
+    "  --firmware new|old|V   8.09 unit (new), 6.x text-frame unit (old), or a packed version\n"
+    "  --board-type N  --interface N  --card-version V  --password TEXT  --max-sessions N\n"
+    "  --fault SPEC           no-reply, drop-first, noise=N, wrong-sequence, bad-header-sum,\n"
+    "                         bad-payload-sum, error=CODE, delay=MS, close-after=N;\n"
+    "                         each optionally @CODE (only that command) and *TIMES\n"
+    "  --log                  print every request received\n";
+
+long number(const std::string& s) { return std::stol(s, nullptr, 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    using namespace ondrel::sim;
+    UnitOptions options;
+    SerialOptions serial;
+    bool want_serial = false, log = false;
+    std::vector<long> ports;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+                return args[++i];
+            };
+            if (a == "--tcp") ports.push_back(number(value()));
+            else if (a == "--serial") want_serial = true;
+            else if (a == "--baud") options.serial_baud = static_cast<std::uint32_t>(number(value()));
+            else if (a == "--paced") serial.paced = true;
+            else if (a == "--modem") want_serial = serial.modem = true;
+            else if (a == "--dial-result") serial.modem_options.dial_result = value();
+            else if (a == "--guard-ms") serial.modem_options.guard_ms = static_cast<int>(number(value()));
+            else if (a == "--firmware") {
+                std::string v = value();
+                auto faults = options.faults;
+                auto password = options.password;
+                if (v == "old") options = UnitOptions::old_unit();
+                else if (v == "new") options.firmware_version = 0x80009;
+                else options.firmware_version = static_cast<std::uint32_t>(number(v));
+                options.faults = faults;
+                options.password = password;
+            } else if (a == "--board-type") options.board_type = static_cast<std::uint8_t>(number(value()));
+            else if (a == "--interface") options.interface_kind = static_cast<std::uint8_t>(number(value()));
+            else if (a == "--card-version") options.card_version = static_cast<std::uint32_t>(number(value()));
+            else if (a == "--password") options.password = value();
+            else if (a == "--max-sessions") options.max_sessions = static_cast<int>(number(value()));
+            else if (a == "--fault") {
+                std::string spec = value();
+                auto f = parse_fault(spec);
+                if (!f) throw std::invalid_argument("bad fault: " + spec);
+                options.faults.push_back(*f);
+            } else if (a == "--log") log = true;
+            else if (a == "--help" || a == "-h") {
+                std::cout << kUsage;
+                return 0;
+            } else {
+                throw std::invalid_argument("unknown option " + a);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "ondrel-unit-sim: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+    if (ports.empty() && !want_serial) ports.push_back(59911);
+    UnitSimulator sim(options);
+    if (log)
+        sim.engine().on_request = [](const Request& r) {
+            std::cout << "request " << (r.text ? "text " : "binary ") << "0x" << ondrel::hex_text(r.code, 5)
+                      << " value " << r.value << " payload " << r.payload.size() << " bytes" << std::endl;
+        };
+    for (long p : ports) {
+        quint16 got = sim.listen_tcp(static_cast<quint16>(p));
+        if (!got) {
+            std::cerr << "ondrel-unit-sim: cannot listen on TCP port " << p << "\n";
+            return 1;
+        }
+        std::cout << "tcp " << got << std::endl;
+    }
+    if (want_serial) {
+        QString path = sim.open_serial(serial);
+        if (path.isEmpty()) {
+            std::cerr << "ondrel-unit-sim: cannot open a pseudo-terminal\n";
+            return 1;
+        }
+        std::cout << "serial " << path.toStdString() << std::endl;
+    }
+    std::cout << "ready" << std::endl;
+    return app.exec();
+}
