@@ -42,14 +42,16 @@ const std::string& full_site_file() {
 
 void BM_LoadSiteFile(benchmark::State& state) {
     ondrel::SiteConfig cfg;
-    for (auto _ : state) benchmark::DoNotOptimize(cfg.load(full_site_file()));
+    const std::string& path = full_site_file();
+    for (auto _ : state) benchmark::DoNotOptimize(cfg.load(path));
 }
 BENCHMARK(BM_LoadSiteFile);
 
 void BM_RawReadSameBytes(benchmark::State& state) {
     std::string bytes;
+    const std::string& path = full_site_file();
     for (auto _ : state) {
-        ondrel::read_whole_file(full_site_file(), bytes);
+        ondrel::read_whole_file(path, bytes);
         benchmark::DoNotOptimize(bytes.data());
     }
 }
@@ -88,15 +90,17 @@ const std::string& sites_folder() {
 }
 
 void BM_List4096Sites(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ondrel::list_sites(sites_folder()));
+    const std::string& dir = sites_folder();
+    for (auto _ : state) benchmark::DoNotOptimize(ondrel::list_sites(dir));
 }
 BENCHMARK(BM_List4096Sites)->Unit(benchmark::kMillisecond);
 
 // Opening each of the same files and reading its 32-byte header, without the model.
 void BM_RawRead4096Headers(benchmark::State& state) {
+    const std::string& dir = sites_folder();
     for (auto _ : state) {
         char header[32];
-        for (const auto& e : fs::directory_iterator(sites_folder())) {
+        for (const auto& e : fs::directory_iterator(dir)) {
             ondrel::RawFile f;
             if (f.open(e.path().string(), ondrel::RawFile::Mode::ReadOnly)) f.read_at(0, header, sizeof header);
         }

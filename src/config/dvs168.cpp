@@ -72,7 +72,7 @@ Dvs168Server decode_unit_record(ByteSpan b) {
     s.location_count = 0;
     std::uint32_t ip = get_le32(b, kUIpAt), port = get_be32(b, kUPortAt);
     if (!device_table::valid_endpoint(ip, port)) return s;
-    s.flags = get_be32(b, kUFlagsAt);
+    s.flags = get_be32(b, kUFlagsAt) & 0x1Fu;  // the EAC table holds only these
     s.ip = ip;
     s.port = port;
     s.name = get_unit_text(b, kUNameAt, 31);

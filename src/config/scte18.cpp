@@ -290,10 +290,10 @@ Scte18Descriptor::Vecima Scte18Descriptor::vecima_fields() const {
             u16(kVecimaProgramAt)};
 }
 
-int validate_scte18_descriptors(Slots& slots) {
+int validate_scte18_descriptors(Slots& descs) {
     Slots kept{};
     std::size_t n = 0, total = 0;
-    for (Scte18Descriptor d : slots) {
+    for (Scte18Descriptor d : descs) {
         if (!d.recognised()) continue;
         correct_descriptor(d);
         // A Vecima descriptor stands alone: the first recognised kind decides.
@@ -303,14 +303,14 @@ int validate_scte18_descriptors(Slots& slots) {
         total += size;
         kept[n++] = d;
     }
-    slots = kept;
+    descs = kept;
     return static_cast<int>(n);
 }
 
 std::size_t write_scte18_descriptor_area(const Scte18Recipient& r, MutableByteSpan area) {
     std::fill(area.begin(), area.end(), 0);
-    const std::size_t slots = std::min<std::size_t>(r.descriptor_count, r.descriptors.size());
-    if (slots > 0 && r.descriptors[0].is_vecima()) {
+    const std::size_t descs = std::min<std::size_t>(r.descriptor_count, r.descriptors.size());
+    if (descs > 0 && r.descriptors[0].is_vecima()) {
         const Scte18Descriptor::Vecima v = r.descriptors[0].vecima_fields();
         auto put_common = [&](std::size_t at) {  // the two addresses, UDP port and the GigE port byte
             put_le32(area, at, v.igmp2);
@@ -337,7 +337,7 @@ std::size_t write_scte18_descriptor_area(const Scte18Recipient& r, MutableByteSp
         return kVecimaCounted;
     }
     std::size_t total = 0;
-    for (std::size_t i = 0; i < slots; ++i) {
+    for (std::size_t i = 0; i < descs; ++i) {
         Bytes one;
         append_descriptor(one, r.descriptors[i]);
         if (total + one.size() > area.size()) break;
@@ -347,9 +347,9 @@ std::size_t write_scte18_descriptor_area(const Scte18Recipient& r, MutableByteSp
     return total;
 }
 
-int read_scte18_descriptor_area(ByteSpan area, std::size_t total, Slots& slots) {
+int read_scte18_descriptor_area(ByteSpan area, std::size_t total, Slots& descs) {
     using D = Scte18Descriptor;
-    slots = Slots{};
+    descs = Slots{};
     total = std::min(total, area.size());
     if (is_vecima_form(area, total)) {
         D::Vecima v;
@@ -360,12 +360,12 @@ int read_scte18_descriptor_area(ByteSpan area, std::size_t total, Slots& slots) 
         v.gige_port = area[17];
         const std::size_t at = kVecimaAudioAt[0];
         v.pid = (area.size() >= at + 23 && area[at + 4] == kVecimaAudioTag) ? get_be16(area, at + 9) : 0;
-        slots[0] = D::vecima(v);
+        descs[0] = D::vecima(v);
         return 1;
     }
     std::size_t n = 0, pos = 0;
     int details_slot = -1;  // the in-band slot just opened by a details channel descriptor
-    while (pos + 2 <= total && n < slots.size()) {
+    while (pos + 2 <= total && n < descs.size()) {
         const std::uint8_t tag = area[pos], len = area[pos + 1];
         if (pos + 2 + len > total) break;
         ByteSpan data = area.subspan(pos + 2, len);
@@ -374,16 +374,16 @@ int read_scte18_descriptor_area(ByteSpan area, std::size_t total, Slots& slots) 
         if (tag == 0x00 && len == 3) {
             D d = D::in_band(true, data[0], get_be16(data, 1), {});
             details_slot = static_cast<int>(n);
-            slots[n++] = d;
+            descs[n++] = d;
         } else if (tag == 0x01 && len >= 1 && data[0] * 3u + 1u == len) {
             std::vector<D::Channel> channels;
             for (std::size_t i = 0; i < data[0]; ++i)
                 channels.push_back({data[1 + 3 * i], get_be16(data, 2 + 3 * i)});
             if (opened_details >= 0) {
-                D& d = slots[static_cast<std::size_t>(opened_details)];
+                D& d = descs[static_cast<std::size_t>(opened_details)];
                 d = D::in_band(true, d.u16(D::kInBandRfAt), d.u16(D::kInBandProgramAt), channels);
             } else {
-                slots[n++] = D::in_band(false, 0, 0, channels);
+                descs[n++] = D::in_band(false, 0, 0, channels);
             }
         } else if (tag == 0xE8 && len >= 16 && data[0] == 0 && data[1] == 13 && data[2] == 0xF9 &&
                    data[15] * 6u + 16u == len) {
@@ -392,9 +392,9 @@ int read_scte18_descriptor_area(ByteSpan area, std::size_t total, Slots& slots) 
             std::vector<std::array<std::uint16_t, 3>> channels(data[15]);
             for (std::size_t i = 0; i < channels.size(); ++i)
                 for (std::size_t k = 0; k < 3; ++k) channels[i][k] = get_be16(data, 16 + 6 * i + 2 * k);
-            slots[n++] = D::nds(values, channels);
+            descs[n++] = D::nds(values, channels);
         } else {
-            slots[n++] = D::custom(area.subspan(pos, 2u + len));
+            descs[n++] = D::custom(area.subspan(pos, 2u + len));
         }
         pos += 2u + len;
     }
@@ -466,6 +466,7 @@ void Scte18Block::normalise() {
 void Scte18Block::after_load() {
     normalise();
     if (converted_) changed = true;
+    converted_ = false;
 }
 
 bool Scte18Block::decode_file(ByteSpan data, std::int32_t version) {

@@ -126,13 +126,13 @@ struct Scte18Recipient {
 // Checks the descriptor slots in order, corrects their fields, clears the unrecognised ones and any
 // that would bring the total of (payload length + 4) above 512, keeps a Vecima descriptor only alone
 // (the first recognised kind wins), and moves the rest to the front. Returns their number.
-int validate_scte18_descriptors(std::array<Scte18Descriptor, Scte18Recipient::kMaxDescriptors>& slots);
+int validate_scte18_descriptors(std::array<Scte18Descriptor, Scte18Recipient::kMaxDescriptors>& descs);
 // The descriptor area of a unit record (512 bytes) for a validated recipient: the descriptors as sent
 // in the J-STD-042 message. Returns the number of bytes that count as the descriptors' total length.
 std::size_t write_scte18_descriptor_area(const Scte18Recipient& r, MutableByteSpan area);
 // The inverse: descriptor slots rebuilt from a descriptor area and its total length. Returns their number.
 int read_scte18_descriptor_area(ByteSpan area, std::size_t total,
-                                std::array<Scte18Descriptor, Scte18Recipient::kMaxDescriptors>& slots);
+                                std::array<Scte18Descriptor, Scte18Recipient::kMaxDescriptors>& descs);
 
 class Scte18Block : public ConfigBlock {
 public:
@@ -163,6 +163,7 @@ public:
     void normalise();
     void recount();
     static void validate_recipient(Scte18Recipient& r);
+    // True after a version-1 block was read, until after_load() has marked it changed.
     bool converted_from_version_1() const { return converted_; }
 
     int find_recipient(std::uint32_t ip, std::uint16_t port, int excluding = -1) const;

@@ -2,6 +2,7 @@
 // and the whole-file operations (load, save, save changed blocks, defaults, legacy import).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,11 @@ public:
     // Set together with a block's changed mark by the editors; gates the write-back of changed blocks.
     bool config_changed = false;
 
-    SiteConfig() { set_defaults(); }
+    SiteConfig() {
+        // The network card's NTP settings always carry the system settings' time zone.
+        network_card.follow_time_zone(&system_settings);
+        set_defaults();
+    }
     SiteConfig(const SiteConfig&) = delete;
     SiteConfig& operator=(const SiteConfig&) = delete;
 
@@ -73,6 +78,11 @@ public:
     std::vector<const ConfigBlock*> blocks_in_file_order() const;
 
     nlohmann::ordered_json to_json() const;
+
+private:
+    // Files below version 6.90 kept their devices in older tables, converted here.
+    void import_older_device_tables(struct LegacyFileHandle& h, const std::vector<std::int32_t>& county_list,
+                                    const std::array<std::uint16_t, 32>& user_list);
 };
 
 }  // namespace ondrel

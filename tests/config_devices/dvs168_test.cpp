@@ -28,7 +28,7 @@ TEST(Dvs168, ValidationRules) {
     b.servers[2] = server("10.0.0.3", 4098);
     b.servers[2].token_or_address = 5;
     b.servers[2].fixed_value = 1;
-    b.servers[2].flags = 0xFFFFFFFF & ~Dvs168Server::kExtended;
+    b.servers[2].flags = 0x3FFFFFFF;  // every bit but the EAS text protocol and bit 31
     b.servers[2].extended_short = "dropped";
     b.servers[2].locations = {};
     b.servers[3] = server("10.0.0.4", 4098, Dvs168Server::kExtended);
@@ -40,7 +40,7 @@ TEST(Dvs168, ValidationRules) {
     EXPECT_EQ(b.servers[1].token_or_address, 1u) << "EAS text protocol token 12 becomes 1";
     EXPECT_EQ(b.servers[2].token_or_address, ip("10.0.0.3")) << "other protocols carry the address";
     EXPECT_EQ(b.servers[2].fixed_value, 8000u);
-    EXPECT_EQ(b.servers[2].flags, 0x6000001Fu);
+    EXPECT_EQ(b.servers[2].flags, 0x2000001Fu);
     EXPECT_EQ(b.servers[2].extended_short, "");
     EXPECT_EQ(b.servers[2].location_count, 1u);
     EXPECT_EQ(b.servers[3].extended_short, "kept");

@@ -73,11 +73,14 @@ TEST(Scte18, RecipientValidationRules) {
 }
 
 TEST(Scte18, DescriptorRules) {
-    std::array<D, 4> slots{custom_of(255), custom_of(255), custom_of(255), custom_of(10)};
-    EXPECT_EQ(validate_scte18_descriptors(slots), 3) << "the third 255-byte one would pass 512 in total";
-    EXPECT_EQ(slots[1].length(), 255);
-    EXPECT_EQ(slots[2].length(), 10);
-    EXPECT_TRUE(slots[3].empty());
+    // 253 + 253 bytes with kind and length; the third would pass 512, the fourth makes exactly 512.
+    std::array<D, 4> descs{custom_of(249), custom_of(249), custom_of(251), custom_of(2)};
+    EXPECT_EQ(validate_scte18_descriptors(descs), 3) << "the third one is dropped";
+    EXPECT_EQ(descs[1].length(), 249);
+    EXPECT_EQ(descs[2].length(), 2) << "a later one that fits is kept";
+    EXPECT_TRUE(descs[3].empty());
+    descs = {custom_of(255), custom_of(255), D{}, D{}};
+    EXPECT_EQ(validate_scte18_descriptors(descs), 1) << "259 + 259 is above 512";
 
     D wide_custom = custom_of(255);
     wide_custom.set_u16(2, 300);
@@ -87,36 +90,36 @@ TEST(Scte18, DescriptorRules) {
     in_band.raw[D::kInBandCountAt] = 70;
     in_band.set_u16(D::kInBandRfAt, 300);
     in_band.set_u16(D::kInBandChannelsAt, 999);
-    slots = {too_short, in_band, wide_custom, D{}};
-    ASSERT_EQ(validate_scte18_descriptors(slots), 1) << "too short cleared, the custom one over the total";
-    EXPECT_EQ(slots[0].kind(), D::kInBand);
-    EXPECT_EQ(slots[0].raw[D::kInBandUseAt], 1);
-    EXPECT_EQ(slots[0].raw[D::kInBandCountAt], 64);
-    EXPECT_EQ(slots[0].length(), 64 * 4 + 6);
-    EXPECT_EQ(slots[0].u16(D::kInBandRfAt), 255);
-    EXPECT_EQ(slots[0].u16(D::kInBandChannelsAt), 255);
+    descs = {too_short, in_band, wide_custom, D{}};
+    ASSERT_EQ(validate_scte18_descriptors(descs), 1) << "too short cleared, the custom one over the total";
+    EXPECT_EQ(descs[0].kind(), D::kInBand);
+    EXPECT_EQ(descs[0].raw[D::kInBandUseAt], 1);
+    EXPECT_EQ(descs[0].raw[D::kInBandCountAt], 64);
+    EXPECT_EQ(descs[0].length(), 64 * 4 + 6);
+    EXPECT_EQ(descs[0].u16(D::kInBandRfAt), 255);
+    EXPECT_EQ(descs[0].u16(D::kInBandChannelsAt), 255);
 
     D nds = D::nds({1, 2, 3, 4, 5, 6}, {});
     nds.set_u16(D::kNdsCountAt, 50);
-    slots = {nds, D{}, D{}, D{}};
-    ASSERT_EQ(validate_scte18_descriptors(slots), 1);
-    EXPECT_EQ(slots[0].u16(D::kNdsCountAt), 39);
-    EXPECT_EQ(slots[0].length(), 39 * 6 + 14);
+    descs = {nds, D{}, D{}, D{}};
+    ASSERT_EQ(validate_scte18_descriptors(descs), 1);
+    EXPECT_EQ(descs[0].u16(D::kNdsCountAt), 39);
+    EXPECT_EQ(descs[0].length(), 39 * 6 + 14);
 
     D::Vecima v;
     v.selector = -1, v.pid = 8191, v.udp_port = 100, v.gige_port = 3, v.program = 0;
-    slots = {D::vecima(v), custom_of(4), D{}, D{}};
-    ASSERT_EQ(validate_scte18_descriptors(slots), 1) << "a Vecima descriptor stands alone";
-    D::Vecima fixed = slots[0].vecima_fields();
+    descs = {D::vecima(v), custom_of(4), D{}, D{}};
+    ASSERT_EQ(validate_scte18_descriptors(descs), 1) << "a Vecima descriptor stands alone";
+    D::Vecima fixed = descs[0].vecima_fields();
     EXPECT_EQ(fixed.selector, 0);
     EXPECT_EQ(fixed.pid, 16);
     EXPECT_EQ(fixed.udp_port, 256);
     EXPECT_EQ(fixed.gige_port, 1);
     EXPECT_EQ(fixed.program, 1);
 
-    slots = {custom_of(4), D::vecima({}), custom_of(5), D{}};
-    ASSERT_EQ(validate_scte18_descriptors(slots), 2) << "a Vecima descriptor behind another is dropped";
-    EXPECT_EQ(slots[1].length(), 5);
+    descs = {custom_of(4), D::vecima({}), custom_of(5), D{}};
+    ASSERT_EQ(validate_scte18_descriptors(descs), 2) << "a Vecima descriptor behind another is dropped";
+    EXPECT_EQ(descs[1].length(), 5);
 
     Scte18Recipient r = recipient("10.0.0.1");
     r.descriptors = {D::vecima({}), D{}, D{}, D{}};
@@ -324,9 +327,10 @@ TEST(Scte18, Version1BlockIsConvertedAndMarkedChanged) {
     Scte18Block b;
     load_block(b, h);
     close_config_file(h);
+    EXPECT_TRUE(b.converted_from_version_1());
     b.after_load();
     EXPECT_TRUE(b.changed);
-    EXPECT_TRUE(b.converted_from_version_1());
+    EXPECT_FALSE(b.converted_from_version_1());
     EXPECT_EQ(b.count, 62u) << "a version-1 block with 64 devices keeps 62";
     EXPECT_EQ(b.recipients[61].name, "Old 61");
     EXPECT_EQ(b.recipients[61].pid, 300);

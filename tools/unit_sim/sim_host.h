@@ -49,6 +49,8 @@ public:
     QString serial_path() const { return slave_path_; }
     void close_serial();
     SimModem* modem() { return modem_.get(); }
+    // Sends bytes of the unit's own on the serial side (log text the unit streams, noise).
+    void send_serial(const Bytes& bytes) { serial_send(bytes, 0, false); }
     // The serial speed the application's side of the pseudo-terminal is set to (0: unknown).
     std::uint32_t line_baud() const;
 

@@ -124,6 +124,11 @@ public:
     std::function<void(const Request&)> on_request;
 
     UnitOptions& options() { return options_; }
+    // Replaces the faults (and forgets how often the old ones were used).
+    void set_faults(std::vector<Fault> faults) {
+        options_.faults = std::move(faults);
+        fault_uses_.assign(options_.faults.size(), 0);
+    }
     const UnitOptions& options() const { return options_; }
     // The board information the unit reports.
     BoardInfoBlock& board() { return board_; }

@@ -1,15 +1,118 @@
-// The connection session: the one road by which every operation talks to a unit.
+// The connection session: the one road by which every operation talks to a unit. Connecting over
+// the selected transport, probing, versions, log-on and log-off, the command exchange with its
+// retries and time-outs, cancelling, disconnecting and dropping an idle link; and the transports
+// beneath it (serial port, AT modem, TCP socket, FTP client).
+//
+// View-model components used: main page "edit_comm_device", "btn_select_comm_dev", "edit_comm_ip",
+// "spin_comm_tcp_port", "edit_comm_tel_num", "edit_comm_password", "cb_remember_password",
+// "btn_connect", "btn_disconnect"; "main_status_bar" (line 0); "pgcMain"; the message dialog
+// "Tondrel_dialog_wnd" with "lblWait", "btnEXT", the transport panel "pnlComSel" ("radComSel" items
+// "SERIAL / MODEM", "ETHERNET"; accept "btnComSel" Tag) and the device panel "pnlComDev"
+// ("list_comm_devices" lines, accept "btn_comm_dev_accept" Tag: > 0 accepted, < 0 cancelled); the
+// busy panel "pnlULoad", "lblULoad", "btnFAbort"; the timer "tmrGUI" (Tag: tick of the last
+// exchange, Enabled: running); the terminal "mmoRXtx" (Tag: 1 when it last showed received data),
+// "cbRXdsp", "cbTXdsp", "cbENterm", "cbTerm"; the log memo "memo_eas_log" with "cbShowRXLog".
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
 #include "app/ops/app_context.h"
+#include "config/bytes.h"
 
 namespace ondrel {
 
-// "Disconnect": drops a TCP link (serial and modem links stay open) and shows the state.
-void click_disconnect(AppContext& ctx);
+// ---- Transport selection and the links ----
+
+// Applies a remembered communications device text: "Ethernet TCP Port", "Direct to COM" and a port
+// number, the name of a modem, or empty (serial port 1).
+void select_transport(AppContext& ctx, const QString& device_text);
 // Selects the transport from the communications device text of the main information block.
 void apply_comm_device(AppContext& ctx);
+// "SELECT": the operator chooses serial/modem or Ethernet, then the port or modem.
+void click_select_comm_dev(AppContext& ctx);
+// Connects the main page's communication controls to their handlers.
+void bind_comm_panel(AppContext& ctx);
+
+bool serial_open(AppContext& ctx);
+void serial_close(AppContext& ctx);
+void set_serial_speed(AppContext& ctx, int baud);
+int serial_speed(AppContext& ctx);
+bool serial_is_open(AppContext& ctx);
+// Raw serial exchange: sends the text and returns what came back once at least count bytes did
+// (empty when fewer came within 5,000 ms).
+QByteArray send_rs232(AppContext& ctx, const QByteArray& text, int count);
+
+bool tcp_open(AppContext& ctx, const QString& address, int port, int timeout_ms);
+void tcp_close(AppContext& ctx, int timeout_ms);
+bool tcp_is_open(AppContext& ctx);
+
+// FTP to the network card: log in, store a file, log out.
+bool ftp_connect(AppContext& ctx, std::uint32_t ip, const QString& user, int timeout_ms, const QString& password,
+                 int port = 21);
+bool ftp_put(AppContext& ctx, const QString& local_file, const QString& remote_name = {},
+             const QString& remote_folder = {});
+void ftp_close(AppContext& ctx, int timeout_ms);
+
 // Closes every link at exit.
 void close_links(AppContext& ctx);
+
+// ---- The session ----
+
+// "Connect" (ConnectClick): opens the selected transport, probes the unit, learns its frame kind
+// and queries its versions. The result is state.link_ok.
+void click_connect(AppContext& ctx);
+// "Disconnect": drops the link (TCP closed, modem hung up, serial port closed).
+void click_disconnect(AppContext& ctx);
+// The message dialog's "CANCEL" button (btnEXTClick).
+void btn_ext_click(AppContext& ctx);
+// The GUI timer (tmrGUITimer, every 60,000 ms): drops a TCP or modem link idle for an hour.
+void gui_timer_tick(AppContext& ctx);
+
+bool connect_serial(AppContext& ctx, bool show_errors);
+bool probe_unit(AppContext& ctx);
+void query_versions(AppContext& ctx, bool show_warnings);
+// Logs on with the password; the result is the session number (1,000 or more) or the reply code.
+std::int32_t log_on(AppContext& ctx, const QString& password);
+void log_off(AppContext& ctx, std::int32_t session);
+// Plain TCP connect without probe.
+bool tcp_connect_to(AppContext& ctx, std::uint32_t ip, std::uint16_t port, int timeout_ms);
+
+// No lowest acceptable reply code.
+inline constexpr std::int32_t kAnyReplyCode = -1;
+// The command exchange: sends the frame and waits for its reply, retrying; state.last_reply_code
+// receives the reply code (-101 when none came). The reply is the payload (0x06 alone for a reply
+// without one), or empty when none came or the code is below lowest_code (when that is 0 or more).
+void send_command(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms,
+                  std::int32_t lowest_code = kAnyReplyCode);
+// As send_command on the binary exchanges; returns the reply code, or value when no reply came. A
+// reply without payload leaves the reply empty. state.last_reply_code is not touched.
+std::int32_t send_command_code(AppContext& ctx, const Bytes& frame, Bytes& reply, int timeout_ms,
+                               std::int32_t value, int retries);
+// The transport exchanges beneath: the raw reply (a whole binary reply packet, or the text reply).
+void text_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
+void serial_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
+void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
+
+// The operation pattern every unit operation follows: the constructor connects, disables the
+// pages, shows the busy dialog, writes pending configuration changes and logs on with the main
+// page's password; the destructor logs off, drops a TCP link, hides the dialog and enables the pages.
+class UnitOperation {
+public:
+    UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on = true);
+    ~UnitOperation();
+    UnitOperation(const UnitOperation&) = delete;
+    UnitOperation& operator=(const UnitOperation&) = delete;
+    // Connected, and logged on when asked.
+    bool ready() const { return ready_; }
+    std::int32_t session() const { return session_; }
+
+private:
+    AppContext& ctx_;
+    bool ready_ = false;
+    bool connected_ = false;
+    std::int32_t session_ = 0;
+};
 
 }  // namespace ondrel

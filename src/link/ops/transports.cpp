@@ -1,0 +1,310 @@
+// The transports: choosing and remembering the transport, the serial port with the modem on it,
+// the TCP socket and the FTP client.
+#include <QFileInfo>
+#include <optional>
+
+#include "app/ops/event_pump.h"
+#include "app/ops/startup.h"
+#include "app/ticks.h"
+#include "config/ip_text.h"
+#include "link/comm_device.h"
+#include "link/com_log.h"
+#include "link/ops/link_session.h"
+#include "link/ops/serial_ports.h"
+#include "link/ops/session.h"
+#include "sites/ops/site_ops.h"
+
+namespace ondrel {
+namespace {
+
+QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+std::string s(const QString& t) { return t.toLocal8Bit().toStdString(); }
+
+int bounded(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+const QString kModemNamePrefix = "Hayes Modem on COM";
+
+// The serial port of a modem device: the number its name ends in, else the remembered modem port.
+int modem_port_of(AppContext& ctx, const QString& name) {
+    if (name.startsWith(kModemNamePrefix)) {
+        bool ok = false;
+        int n = name.mid(kModemNamePrefix.size()).toInt(&ok);
+        if (ok && n >= 1 && n <= kMaxSerialPort) return n;
+    }
+    int port = ctx.cfg().main_info.modem_port;
+    return port >= 1 && port <= kMaxSerialPort ? port : 1;
+}
+
+// Shows a panel of the message dialog and waits until its accept button's Tag is not 0.
+int run_panel(AppContext& ctx, const QString& panel, const QString& accept) {
+    ctx.c(accept).setTag(0);
+    ctx.c(panel).setVisible(true);
+    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    if (ctx.op) ctx.op->panel_shown(panel);
+    EventPump::wait_until([&] { return ctx.c(accept).tag() != 0; }, -1);
+    ctx.c(panel).setVisible(false);
+    ctx.c("Tondrel_dialog_wnd").setVisible(false);
+    return ctx.c(accept).tag();
+}
+
+struct DeviceChoice {
+    int port = 0;
+    QString modem;  // empty: a direct port
+};
+
+// The device selection: every present serial port as a direct port, and those answering "AT"
+// with "OK" also as a modem. Empty port when cancelled.
+std::optional<DeviceChoice> choose_serial_device(AppContext& ctx) {
+    LinkSession& link = links(ctx);
+    QList<DeviceChoice> choices;
+    QStringList lines;
+    for (const SerialPortEntry& p : present_serial_ports()) {
+        QString where = " (" + p.path + (p.description.isEmpty() ? QString() : ", " + p.description) + ")";
+        choices.append(DeviceChoice{p.number, QString()});
+        lines << "COM" + QString::number(p.number) + where;
+        bool ours = link.com232.isOpen() && link.com232.portName() == p.path;
+        if (!ours && HayesModem::answers_at(p.path, 1000)) {
+            QString name = kModemNamePrefix + QString::number(p.number);
+            choices.append(DeviceChoice{p.number, name});
+            lines << name + where;
+        }
+    }
+    Component& list = ctx.c("list_comm_devices");
+    list.setLines(lines);
+    list.setItemIndex(-1);
+    if (run_panel(ctx, "pnlComDev", "btn_comm_dev_accept") < 0) return std::nullopt;
+    int i = list.itemIndex();
+    return i >= 0 && i < choices.size() ? choices[i] : DeviceChoice{};
+}
+
+}  // namespace
+
+// ---- Transport selection ----
+
+void select_transport(AppContext& ctx, const QString& device_text) {
+    LinkSession& link = links(ctx);
+    AppState& st = ctx.state;
+    ctx.c("edit_comm_device").setText(device_text);
+    st.use_modem = st.use_tcp = false;
+    st.binary_frames = true;
+    link.modem_device.clear();
+    link.port_number = 1;
+    link.telephony_on = false;
+    CommDevice d = parse_comm_device(s(device_text));
+    switch (d.kind) {
+        case LinkKind::Tcp: st.use_tcp = true; break;
+        case LinkKind::Serial: link.port_number = d.port; break;
+        case LinkKind::Modem:
+            link.modem_device = device_text;
+            link.telephony_on = true;
+            link.port_number = modem_port_of(ctx, device_text);
+            st.use_modem = true;
+            break;
+    }
+}
+
+void apply_comm_device(AppContext& ctx) { select_transport(ctx, q(ctx.cfg().main_info.comm_device)); }
+
+void click_select_comm_dev(AppContext& ctx) {
+    LinkSession& link = links(ctx);
+    AppState& st = ctx.state;
+    MainInfoBlock& m = ctx.cfg().main_info;
+    QString remembered = link.modem_device;
+    st.use_modem = st.use_tcp = false;
+    st.binary_frames = true;
+    ctx.c("pgcMain").setEnabled(false);
+    Component& choice = ctx.c("radComSel");
+    choice.setLines({"SERIAL / MODEM", "ETHERNET"});
+    if (choice.itemIndex() < 0) choice.setItemIndex(0);
+    ctx.c("btnComSel").setCaption("ACCEPT");
+    run_panel(ctx, "pnlComSel", "btnComSel");
+    st.use_tcp = choice.itemIndex() == 1;
+    ctx.c("pgcMain").setEnabled(true);
+
+    QString device = ctx.c("edit_comm_device").text();
+    bool changed = false;
+    if (st.use_tcp) {
+        device = q(std::string(kTcpDeviceText));
+    } else {
+        link.modem_device.clear();
+        auto chosen = choose_serial_device(ctx);
+        if (!chosen) {
+            link.modem_device = remembered;
+            st.use_modem = !remembered.isEmpty();
+        } else if (!chosen->modem.isEmpty()) {
+            st.use_modem = true;
+            link.modem_device = device = chosen->modem;
+            if (m.modem_port != chosen->port) {
+                m.modem_port = static_cast<std::uint16_t>(chosen->port);
+                changed = true;
+            }
+        } else if (chosen->port != 0) {
+            device = q(direct_device_text(chosen->port));
+            if (m.direct_port != chosen->port) {
+                m.direct_port = static_cast<std::uint16_t>(chosen->port);
+                changed = true;
+            }
+        } else {
+            device.clear();
+            if (ctx.op) ctx.op->message("No Communications Port Selected", kDialogCaption, Operator::Icon::Warning);
+        }
+    }
+    if (s(device) != m.comm_device) {
+        m.comm_device = s(device).substr(0, 127);
+        changed = true;
+    }
+    if (changed) {
+        m.changed = true;
+        ctx.cfg().config_changed = true;
+    }
+    select_transport(ctx, device);
+    if (!st.gui_loading || st.site_switching) store_comm_settings(ctx);
+}
+
+void bind_comm_panel(AppContext& ctx) {
+    auto bind = [&](const char* name, void (*handler)(AppContext&)) {
+        QObject::connect(&ctx.c(name), &Component::clicked, &ctx.vm, [&ctx, handler] { handler(ctx); });
+    };
+    bind("btn_connect", click_connect);
+    bind("btn_disconnect", click_disconnect);
+    bind("btn_select_comm_dev", click_select_comm_dev);
+    bind("btnEXT", btn_ext_click);
+    for (const char* name : {"edit_comm_ip", "spin_comm_tcp_port", "edit_comm_tel_num", "edit_comm_password",
+                             "cb_remember_password"})
+        QObject::connect(&ctx.c(name), &Component::edited, &ctx.vm, [&ctx] {
+            if (!ctx.state.gui_loading) store_comm_settings(ctx);
+        });
+}
+
+// ---- Serial port ----
+
+bool serial_is_open(AppContext& ctx) { return links(ctx).com232.isOpen(); }
+int serial_speed(AppContext& ctx) { return static_cast<int>(links(ctx).com232.baudRate()); }
+void set_serial_speed(AppContext& ctx, int baud) { links(ctx).com232.setBaudRate(baud); }
+
+bool serial_open(AppContext& ctx) {
+    LinkSession& link = links(ctx);
+    if (link.com232.isOpen()) return true;
+    link.com232.setPortName(serial_port_path(link.port_number));
+    if (!link.com232.open(QIODevice::ReadWrite)) return false;
+    if (link.telephony_on) link.mdm_port_open();
+    else link.com232_port_open();
+    return true;
+}
+
+void serial_close(AppContext& ctx) {
+    LinkSession& link = links(ctx);
+    if (dialog_showing(ctx)) ctx.state.versions_queried = false;
+    bool was_open = link.com232.isOpen();
+    if (was_open) link.com232.close();
+    if (was_open || link.com232_state == 1) {
+        if (link.telephony_on) link.mdm_port_close();
+        else link.com232_port_close();
+    }
+}
+
+QByteArray send_rs232(AppContext& ctx, const QByteArray& text, int count) {
+    LinkSession& link = links(ctx);
+    AppState& st = ctx.state;
+    if (!link.com232.isOpen() || text.isEmpty()) return {};
+    terminal_transmit_banner(ctx);
+    link.com232.clear();
+    st.serial_reply_buffer.clear();
+    if (link.com232.write(text) != text.size()) return {};
+    terminal_transmit(ctx, QString::fromLatin1(text));
+    wait_for([&] { return link.com232.bytesToWrite() == 0; }, 5000);
+    wait_for([&] { return st.serial_reply_buffer.size() >= static_cast<std::size_t>(count); }, 5000);
+    if (st.serial_reply_buffer.size() < static_cast<std::size_t>(count)) return {};
+    return QByteArray(reinterpret_cast<const char*>(st.serial_reply_buffer.data()),
+                      static_cast<qsizetype>(st.serial_reply_buffer.size()));
+}
+
+// ---- TCP ----
+
+bool tcp_is_open(AppContext& ctx) { return links(ctx).com_tcp.state() == QAbstractSocket::ConnectedState; }
+
+bool tcp_open(AppContext& ctx, const QString& address, int port, int timeout_ms) {
+    LinkSession& link = links(ctx);
+    QTcpSocket& sock = link.com_tcp;
+    if (sock.state() == QAbstractSocket::ConnectedState && link.tcp_state == 2) return true;
+    if (sock.state() != QAbstractSocket::UnconnectedState) tcp_close(ctx, 10);
+    if (address.trimmed().isEmpty() || port <= 0 || port > 65535) return false;
+    timeout_ms = bounded(timeout_ms, 200, 90000);
+    link.tcp_state = 0;
+    std::uint32_t start = tick_ms();
+    sock.connectToHost(address.trimmed(), static_cast<quint16>(port));
+    int limit = std::max<int>(timeout_ms, static_cast<int>(elapsed_ms(start)) + 200);
+    // A refused or unreachable address ends the wait at once: the socket reports its error.
+    wait_for([&] { return ctx.state.cancel_requested || link.tcp_state != 0; }, limit - static_cast<int>(elapsed_ms(start)));
+    bool connected = sock.state() == QAbstractSocket::ConnectedState && link.tcp_state > 0;
+    if (!connected && sock.state() != QAbstractSocket::UnconnectedState) sock.abort();
+    return connected;
+}
+
+void tcp_close(AppContext& ctx, int timeout_ms) {
+    LinkSession& link = links(ctx);
+    QTcpSocket& sock = link.com_tcp;
+    timeout_ms = bounded(timeout_ms, 10, 90000);
+    if (sock.state() != QAbstractSocket::UnconnectedState) {
+        sock.disconnectFromHost();
+        wait_for([&] { return link.tcp_state <= 0 || sock.state() == QAbstractSocket::UnconnectedState; }, timeout_ms);
+        // A peer that does not finish the close in time is cut off, so the socket is free again.
+        if (sock.state() != QAbstractSocket::UnconnectedState) sock.abort();
+        if (link.tcp_state > 0) link.tcp_ws_disconnect();
+    }
+    if (link.gui_timer.isActive() && !ctx.c("panel_config_changed").visible()) {
+        link.gui_timer.stop();
+        ctx.c("tmrGUI").setEnabled(false);
+    }
+}
+
+// ---- FTP ----
+
+bool ftp_connect(AppContext& ctx, std::uint32_t ip, const QString& user, int timeout_ms, const QString& password,
+                 int port) {
+    FtpClient& ftp = links(ctx).com_ftp;
+    if (ip == 0 || user.isEmpty() || password.isEmpty()) return false;
+    timeout_ms = bounded(timeout_ms, 200, 60000);
+    int margin = timeout_ms >= 2000 ? 2000 : timeout_ms >= 1000 ? 1000 : 200;
+    if (ftp.state() != FtpClient::kDisconnected) ftp_close(ctx, 10);
+    std::uint32_t start = tick_ms();
+    if (!ftp.start_connect(q(ip_to_text(ip)), port, user, password, timeout_ms)) {
+        ftp.disconnect_now();
+        return false;
+    }
+    int limit = std::max<int>(timeout_ms, static_cast<int>(elapsed_ms(start)) + margin);
+    wait_for([&] { return ftp.state() != FtpClient::kConnecting; }, limit - static_cast<int>(elapsed_ms(start)));
+    bool logged_in = ftp.state() == FtpClient::kLoggedIn;
+    if (!logged_in) ftp.disconnect_now();
+    return logged_in;
+}
+
+bool ftp_put(AppContext& ctx, const QString& local_file, const QString& remote_name, const QString& remote_folder) {
+    FtpClient& ftp = links(ctx).com_ftp;
+    if (!QFileInfo(local_file).isFile() || ftp.state() != FtpClient::kLoggedIn) return false;
+    if (!ftp.start_put(local_file, remote_name, remote_folder)) return false;
+    // The transfer ends by itself: done, failed, or 5 s without progress.
+    EventPump::wait_until([&] { return !ftp.transfer_running(); }, -1);
+    return ftp.last_transfer_ok();
+}
+
+void ftp_close(AppContext& ctx, int timeout_ms) {
+    FtpClient& ftp = links(ctx).com_ftp;
+    timeout_ms = bounded(timeout_ms, 10, 60000);
+    std::uint32_t start = tick_ms();
+    ftp.disconnect_now();
+    wait_for([&] { return ftp.state() == FtpClient::kDisconnected; },
+             std::max<int>(timeout_ms, static_cast<int>(elapsed_ms(start)) + 10));
+}
+
+void close_links(AppContext& ctx) {
+    LinkSession& link = links(ctx);
+    link.gui_timer.stop();
+    if (link.com_tcp.state() != QAbstractSocket::UnconnectedState) tcp_close(ctx, 10);
+    if (link.modem.in_call()) link.modem.hang_up();
+    serial_close(ctx);
+    if (link.com_ftp.state() != FtpClient::kDisconnected) link.com_ftp.disconnect_now();
+    ctx.state.link_ok = false;
+}
+
+}  // namespace ondrel
