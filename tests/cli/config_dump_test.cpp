@@ -56,3 +56,24 @@ TEST(ConfigDump, RefusesWhatIsNotAConfigurationFile) {
 
 }  // namespace
 }  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+TEST(ConfigImportLegacy, ConvertsAnOlderFileAndRefusesOthers) {
+    testing::TempFolder dir;
+    testing::LegacyFileWriter(6, 90).main_info().section("AUDIODAT", Bytes(18)).write(dir.file("old.cfg"));
+    QString old_file = QString::fromStdString(dir.file("old.cfg"));
+    QString new_file = QString::fromStdString(dir.file("new.cfg"));
+    CliRun r = cli({"config", "import-legacy", old_file, new_file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(is_config_file(dir.file("new.cfg")));
+
+    testing::LegacyFileWriter(5, 0).main_info().section("AUDIODAT", Bytes(18)).write(dir.file("older.cfg"));
+    r = cli({"config", "import-legacy", QString::fromStdString(dir.file("older.cfg")), new_file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not an importable configuration file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ondrel

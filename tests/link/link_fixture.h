@@ -67,6 +67,15 @@ protected:
     // Titles of the messages shown so far.
     std::vector<QString> titles() const { return app.op.titles(); }
 
+    // The message dialog as the main window creates it: hidden, its button reading "CANCEL".
+    void SetUp() override {
+        c("Tondrel_dialog_wnd").setVisible(false);
+        c("btnEXT").setCaption("CANCEL");
+        c("btnEXT").setVisible(false);
+        c("pnlULoad").setVisible(false);
+        c("panel_config_changed").setVisible(false);
+    }
+
     void TearDown() override {
         close_links(ctx());
         set_serial_port_path(kTestPort, {});
