@@ -75,6 +75,8 @@ bool SiteConfig::load(const std::string& path) {
         b->after_load();
     }
     close_config_file(h);
+    // A block converted from an older version on reading must be written back in its current form.
+    if (scte18.changed) config_changed = true;
     return true;
 }
 
