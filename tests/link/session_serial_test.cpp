@@ -116,7 +116,7 @@ TEST_F(Serial, PortThatCannotOpen) {
     ASSERT_EQ(titles(), std::vector<QString>{"Encoder/Decoder Communications Error"});
     EXPECT_TRUE(app.op.messages[0].text.startsWith("Unable to Open the Communications Port.  Check COM Port Settings and "
                                                    "Insure no other Programs are using the Port."));
-    EXPECT_TRUE(app.op.messages[0].text.contains("/dev/ondrel-no-such-port does not exist"));
+    EXPECT_TRUE(app.op.messages[0].text.contains("/dev/ondrel-no-such-port does not exist")) << app.op.messages[0].text.toStdString();
     EXPECT_EQ(c("main_status_bar").line(0), "COM 5 Not Connected");
 }
 
@@ -144,8 +144,8 @@ TEST_F(Serial, TerminalShowsDirectionBanners) {
     EXPECT_EQ(got, QByteArray("\x06"));
     QStringList lines = c("mmoRXtx").lines();
     int tx = static_cast<int>(lines.indexOf("  TX:  <#1#>PING<#4#>"));
-    int rx = static_cast<int>(lines.indexOf("************** RECEIVE **************"));
-    ASSERT_GE(tx, 0);
+    int rx = static_cast<int>(lines.lastIndexOf("************** RECEIVE **************"));
+    ASSERT_GE(tx, 0) << lines.join("|").toStdString();
     ASSERT_GT(rx, tx);
     EXPECT_EQ(lines.value(rx + 1), "<#6#>");
 }

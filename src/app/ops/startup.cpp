@@ -33,7 +33,7 @@ void create_dialog(AppContext& ctx) {
     ctx.c("btnFAbort").setCaption("ABORT");
     ctx.c("btnFAbort").setTag(0);
     ctx.c("cbTerm").setCaption("Enable Terminal");
-    ctx.c("pnlSites").setVisible(false);
+    for (const char* panel : {"pnlSites", "pnlComSel", "pnlComDev"}) ctx.c(panel).setVisible(false);
     ctx.c("label_site_name").setCaption("System Name");
 }
 

@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace ondrel::ui {
 namespace {
@@ -119,6 +121,31 @@ void bind_memo(QPlainTextEdit* w, Component& c) {
         QString text = c.lines().join('\n');
         if (w->toPlainText() != text) w->setPlainText(text);
     });
+}
+
+void bind_radio_group(QWidget* box, Component& c) {
+    auto* layout = new QVBoxLayout(box);
+    auto rebuild = [box, layout, &c] {
+        apply_common(box, c);
+        QList<QRadioButton*> buttons = box->findChildren<QRadioButton*>();
+        QStringList shown;
+        for (auto* b : buttons) shown << b->text();
+        if (shown != c.lines()) {
+            qDeleteAll(buttons);
+            buttons.clear();
+            for (int i = 0; i < c.lines().size(); ++i) {
+                auto* b = new QRadioButton(c.lines()[i], box);
+                layout->addWidget(b);
+                QObject::connect(b, &QRadioButton::clicked, &c, [&c, i] {
+                    c.setItemIndex(i);
+                    emit c.edited();
+                });
+                buttons << b;
+            }
+        }
+        for (int i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(i == c.itemIndex());
+    };
+    follow(box, c, rebuild);
 }
 
 }  // namespace ondrel::ui

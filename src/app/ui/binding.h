@@ -25,5 +25,7 @@ void bind_spin(QSpinBox* w, Component& c);
 void bind_progress(QProgressBar* w, Component& c);
 void bind_list(QListWidget* w, Component& c);
 void bind_memo(QPlainTextEdit* w, Component& c);
+// A group of radio buttons made from the component's Lines; ItemIndex is the checked one.
+void bind_radio_group(QWidget* box, Component& c);
 
 }  // namespace ondrel::ui

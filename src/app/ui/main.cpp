@@ -12,6 +12,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/message_dialog.h"
 #include "app/ui/widget_operator.h"
+#include "link/ops/session.h"
 #include "sites/ops/site_ops.h"
 
 namespace {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     ctx.op = &op;
     ondrel::ui::MessageDialog dialog(ctx, &window);
     ondrel::wire_site_panel(ctx);
+    ondrel::bind_comm_panel(ctx);
     ondrel::form_create(ctx);
     window.show();
     ondrel::form_show(ctx);

@@ -17,7 +17,6 @@
 #include "app/ops/main_window_ops.h"
 #include "app/ops/startup.h"
 #include "app/ui/binding.h"
-#include "link/ops/session.h"
 #include "sites/ops/site_ops.h"
 
 namespace ondrel::ui {
@@ -101,7 +100,7 @@ QWidget* MainWindow::build_main_page() {
     auto* remember = new QCheckBox("Remember Password", comm);
     bind_check(remember, ctx_.c("cb_remember_password"));
     comm_layout->addWidget(device, 0, 0, 1, 2);
-    comm_layout->addWidget(button(comm, ctx_.c("btn_comm_select"), "SELECT"), 0, 2);
+    comm_layout->addWidget(button(comm, ctx_.c("btn_select_comm_dev"), "SELECT"), 0, 2);
     comm_layout->addWidget(caption_label(comm, "IP Address"), 1, 0);
     comm_layout->addWidget(ip, 1, 1, 1, 2);
     comm_layout->addWidget(caption_label(comm, "TCP Port"), 2, 0);
@@ -113,13 +112,7 @@ QWidget* MainWindow::build_main_page() {
     comm_layout->addWidget(remember, 5, 1, 1, 2);
     comm_layout->addWidget(button(comm, ctx_.c("btn_connect"), "Connect"), 6, 1);
     comm_layout->addWidget(button(comm, ctx_.c("btn_disconnect"), "Disconnect"), 6, 2);
-    connect(&ctx_.c("btn_disconnect"), &Component::clicked, this, [this] { click_disconnect(ctx_); });
-    // Every change of the communications fields is stored, except while pages are being filled.
-    for (const char* name : {"edit_comm_ip", "spin_comm_tcp_port", "edit_comm_tel_num", "edit_comm_password",
-                             "cb_remember_password"})
-        connect(&ctx_.c(name), &Component::edited, this, [this] {
-            if (!ctx_.state.gui_loading && !ctx_.state.site_switching) store_comm_settings(ctx_);
-        });
+    // The buttons and fields of this panel are wired to the connection session by bind_comm_panel.
 
     auto* ops = new QGroupBox("Encoder/Decoder", page);
     auto* ops_layout = new QGridLayout(ops);

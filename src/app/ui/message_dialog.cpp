@@ -86,6 +86,40 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     bind_widget(sites, ctx.c("pnlSites"));
     layout->addWidget(sites);
 
+    // The transport choice: serial/modem or Ethernet.
+    auto* transport = new QGroupBox("Communications", this);
+    auto* transport_layout = new QVBoxLayout(transport);
+    auto* choices = new QWidget(transport);
+    bind_radio_group(choices, ctx.c("radComSel"));
+    auto* transport_accept = new QPushButton(transport);
+    bind_button(transport_accept, ctx.c("btnComSel"));
+    transport_layout->addWidget(choices);
+    transport_layout->addWidget(transport_accept, 0, Qt::AlignRight);
+    bind_widget(transport, ctx.c("pnlComSel"));
+    layout->addWidget(transport);
+    Component* transport_tag = &ctx.c("btnComSel");
+    connect(transport_tag, &Component::clicked, this, [transport_tag] { transport_tag->setTag(1); });
+
+    // The serial port or modem choice.
+    auto* devices = new QGroupBox("Select a Port or Modem", this);
+    auto* devices_layout = new QVBoxLayout(devices);
+    auto* device_list = new QListWidget(devices);
+    bind_list(device_list, ctx.c("list_comm_devices"));
+    auto* device_buttons = new QHBoxLayout;
+    auto* device_accept = new QPushButton("ACCEPT", devices);
+    auto* device_cancel = new QPushButton("CANCEL", devices);
+    device_buttons->addStretch();
+    device_buttons->addWidget(device_accept);
+    device_buttons->addWidget(device_cancel);
+    devices_layout->addWidget(device_list);
+    devices_layout->addLayout(device_buttons);
+    bind_widget(devices, ctx.c("pnlComDev"));
+    layout->addWidget(devices);
+    Component* device_tag = &ctx.c("btn_comm_dev_accept");
+    connect(device_accept, &QPushButton::clicked, this, [device_tag] { device_tag->setTag(1); });
+    connect(device_list, &QListWidget::itemDoubleClicked, this, [device_tag] { device_tag->setTag(1); });
+    connect(device_cancel, &QPushButton::clicked, this, [device_tag] { device_tag->setTag(-1); });
+
     auto& dialog = ctx.c("Tondrel_dialog_wnd");
     auto sync = [this, &dialog] {
         setWindowTitle(dialog.caption());
@@ -112,11 +146,13 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void MessageDialog::reject() {
     if (ctx_.c("pnlSites").visible()) ctx_.c("btn_site_accept").setTag(-1);
+    if (ctx_.c("pnlComDev").visible()) ctx_.c("btn_comm_dev_accept").setTag(-1);
+    if (ctx_.c("pnlComSel").visible()) ctx_.c("btnComSel").setTag(1);
 }
 
 void MessageDialog::closeEvent(QCloseEvent* event) {
     // Closing the dialog's window counts as its cancel buttons.
-    if (ctx_.c("pnlSites").visible()) ctx_.c("btn_site_accept").setTag(-1);
+    reject();
     event->ignore();
 }
 

@@ -211,7 +211,9 @@ QByteArray send_rs232(AppContext& ctx, const QByteArray& text, int count) {
     link.com232.clear();
     st.serial_reply_buffer.clear();
     if (link.com232.write(text) != text.size()) return {};
-    terminal_transmit(ctx, QString::fromLatin1(text));
+    terminal_transmit(ctx, "  TX:  " + QString::fromLatin1(serial_display_text(
+                                          ByteSpan(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                                   static_cast<std::size_t>(text.size())))));
     wait_for([&] { return link.com232.bytesToWrite() == 0; }, 5000);
     wait_for([&] { return st.serial_reply_buffer.size() >= static_cast<std::size_t>(count); }, 5000);
     if (st.serial_reply_buffer.size() < static_cast<std::size_t>(count)) return {};

@@ -1,0 +1,86 @@
+// The FTP client against a real FTP server started on the loopback for the test.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "config/ip_text.h"
+#include "link_fixture.h"
+
+namespace ondrel {
+namespace {
+
+class Ftp : public LinkTest {
+protected:
+    QProcess server;
+    int port = 0;
+    QString root;
+
+    void SetUp() override {
+        LinkTest::SetUp();
+        root = QString::fromStdString(app.folder.file("ftp"));
+        QDir().mkpath(root + "/firmware");
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-d", root, "-u",
+                                          "ondrel", "-P", "secret"});
+        QByteArray log;
+        QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
+        EventPump::wait_until(
+            [&] {
+                log += server.readAll();
+                auto m = started.match(QString::fromLatin1(log));
+                if (m.hasMatch()) port = m.captured(1).toInt();
+                return port != 0 || server.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (port == 0) GTEST_SKIP() << "no FTP server: " << log.toStdString();
+    }
+    void TearDown() override {
+        ftp_close(ctx(), 10);
+        server.kill();
+        server.waitForFinished(5000);
+        LinkTest::TearDown();
+    }
+    QString local_file(const QByteArray& content) {
+        QString path = QString::fromStdString(app.folder.file("upload.bin"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+const std::uint32_t kLoopback = *ip_from_text("127.0.0.1");
+
+TEST_F(Ftp, UploadsAFileIntoAFolderAndReplacesIt) {
+    ASSERT_TRUE(ftp_connect(ctx(), kLoopback, "ondrel", 5000, "secret", port));
+    QByteArray content(100000, 'x');
+    for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    EXPECT_TRUE(ftp_put(ctx(), local_file(content), "card.bin", "firmware"));
+    EXPECT_EQ(read(root + "/firmware/card.bin"), content);
+    EXPECT_TRUE(ftp_put(ctx(), local_file("second"), "card.bin", "firmware"));
+    EXPECT_EQ(read(root + "/firmware/card.bin"), QByteArray("second"));
+    // A folder that cannot be entered is passed over; the name defaults to the local file's.
+    EXPECT_TRUE(ftp_put(ctx(), local_file("top"), {}, "no-such-folder"));
+    EXPECT_EQ(read(root + "/upload.bin"), QByteArray("top"));
+    ftp_close(ctx(), 1000);
+    EXPECT_EQ(links(ctx()).com_ftp.state(), FtpClient::kDisconnected);
+    EXPECT_FALSE(ftp_put(ctx(), local_file("late"), "late.bin"));
+}
+
+TEST_F(Ftp, RefusalsAndAMissingFile) {
+    EXPECT_FALSE(ftp_connect(ctx(), kLoopback, "ondrel", 5000, "wrong", port));
+    EXPECT_EQ(links(ctx()).com_ftp.state(), FtpClient::kDisconnected);
+    EXPECT_FALSE(ftp_connect(ctx(), 0, "ondrel", 5000, "secret", port));
+    EXPECT_FALSE(ftp_connect(ctx(), kLoopback, "", 5000, "secret", port));
+    ASSERT_TRUE(ftp_connect(ctx(), kLoopback, "ondrel", 5000, "secret", port));
+    EXPECT_FALSE(ftp_put(ctx(), QString::fromStdString(app.folder.file("missing.bin")), "x.bin"));
+    EXPECT_FALSE(QFile::exists(root + "/x.bin"));
+}
+
+}  // namespace
+}  // namespace ondrel
