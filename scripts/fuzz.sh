@@ -15,6 +15,6 @@ fi
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   echo "== $t: $runs inputs"
-  "build-fuzz/$t" -runs="$runs" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  "build-fuzz/fuzz/$t" -runs="$runs" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
     "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 | grep -E "^(stat::|Done|==[0-9]+==ERROR|SUMMARY)" || true
 done

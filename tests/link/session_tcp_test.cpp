@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "app/ticks.h"
+#include "config/ip_text.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link_fixture.h"
@@ -176,6 +177,48 @@ TEST_F(Tcp, OlderUnitReportsItsVersionRecordAndCardSeparately) {
     // Too old for this application: the normalised record drops the version and warns.
     EXPECT_EQ(board.firmware_version, 0u);
     EXPECT_EQ(titles(), std::vector<QString>{"Ondrel Version Error"});
+}
+
+TEST_F(Tcp, PlainConnectWithoutProbe) {
+    tcp_unit();
+    EXPECT_FALSE(tcp_connect_to(ctx(), 0, tcp_port, 1000));
+    ASSERT_TRUE(tcp_connect_to(ctx(), *ip_from_text("127.0.0.1"), tcp_port, 1000));
+    EXPECT_TRUE(st().link_ok);
+    EXPECT_EQ(c("main_status_bar").line(0), "Connected to IP 127.0.0.1");
+    EXPECT_TRUE(received().empty());
+    EXPECT_FALSE(tcp_connect_to(ctx(), *ip_from_text("127.0.0.1"), 1, 1000));
+    EXPECT_EQ(c("main_status_bar").line(0), "Unable to Connect to the Encoder/Decoder");
+}
+
+TEST_F(Tcp, OperationPatternFromTheConnectButton) {
+    tcp_unit();
+    bind_comm_panel(ctx());
+    c("edit_comm_password").setText("1234");
+    c("btn_connect").click();
+    ASSERT_TRUE(st().link_ok);
+    {
+        UnitOperation op(ctx(), "Reading");
+        ASSERT_TRUE(op.ready());
+        EXPECT_EQ(op.session(), 1000);
+        EXPECT_FALSE(c("pgcMain").enabled());
+        EXPECT_TRUE(c("pnlULoad").visible());
+        Bytes reply;
+        send_command(ctx(), build_binary_frame(cmd::kProbe, {}, static_cast<std::uint32_t>(op.session()), 0), 1, reply, 0);
+        EXPECT_EQ(engine().requests().back().value, 1000u);
+    }
+    EXPECT_TRUE(c("pgcMain").enabled());
+    EXPECT_FALSE(c("pnlULoad").visible());
+    EXPECT_FALSE(tcp_is_open(ctx()));
+    EXPECT_TRUE(engine().sessions().empty());
+    EXPECT_EQ(received().back(), bin(cmd::kLogOff));
+    // A refused log-on ends the operation, which still cleans up.
+    c("edit_comm_password").setText("0000");
+    {
+        UnitOperation op(ctx(), "Reading");
+        EXPECT_FALSE(op.ready());
+    }
+    EXPECT_TRUE(c("pgcMain").enabled());
+    EXPECT_FALSE(tcp_is_open(ctx()));
 }
 
 TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {

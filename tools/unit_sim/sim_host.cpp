@@ -173,6 +173,20 @@ void UnitSimulator::serial_read() {
     }
     // Bytes sent at another speed than the unit's are unreadable to it.
     if (line_baud() != unit_baud_) return;
+    Bytes received(bytes.begin(), bytes.end());
+    if (!serial_options_.paced) {
+        serial_to_unit(received);
+        return;
+    }
+    // Paced: the unit has the bytes once they would have crossed the line (ten bits a byte).
+    qint64 now_us = clock_.nsecsElapsed() / 1000;
+    rx_done_us_ = std::max(rx_done_us_, now_us) + static_cast<qint64>(received.size()) * 10 * 1000000 / unit_baud_;
+    int wait_ms = static_cast<int>((rx_done_us_ - now_us + 999) / 1000);
+    QTimer::singleShot(wait_ms, Qt::PreciseTimer, this, [this, received] { serial_to_unit(received); });
+}
+
+void UnitSimulator::serial_to_unit(const Bytes& bytes) {
+    if (master_fd_ < 0) return;
     std::vector<Output> out;
     engine_.receive(serial_connection_, Channel::Serial, bytes, out);
     for (auto& o : out) deliver(serial_connection_, std::move(o));

@@ -64,6 +64,7 @@ private:
     void tcp_read(int id);
     void deliver(int connection, Output o);
     void serial_read();
+    void serial_to_unit(const Bytes& bytes);
     void serial_send(const Bytes& bytes, std::uint32_t then_baud, bool raw);
     void serial_flush();
     void modem_step(const SimModem::Step& s);
@@ -88,6 +89,8 @@ private:
     std::uint32_t unit_baud_ = 9600;
     std::deque<Pending> out_;
     qint64 burst_start_ = 0;
+    // Paced: when the bytes received so far have fully arrived at the line rate.
+    qint64 rx_done_us_ = 0;
     std::size_t burst_sent_ = 0;
 };
 

@@ -1,9 +1,16 @@
 #include "app/ops/component.h"
 
+#include <QEvent>
+
 namespace ondrel {
 
 Component::Component(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
 
+
+bool Component::event(QEvent* e) {
+    if (e->type() == QEvent::DynamicPropertyChange) emit changed();
+    return QObject::event(e);
+}
 
 void Component::setEnabled(bool v) {
     if (enabled_ == v) return;

@@ -64,6 +64,10 @@ public:
     void click() { emit clicked(); }
     void double_click() { emit doubleClicked(); }
 
+protected:
+    // Dynamic properties (a memo's "WordWrap", a hint) count as changes too.
+    bool event(QEvent* e) override;
+
 signals:
     void changed();
     void clicked();

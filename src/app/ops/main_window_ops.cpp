@@ -1,8 +1,7 @@
 #include "app/ops/main_window_ops.h"
 
-#include <QFile>
-
 #include "app/ops/startup.h"
+#include "logs/ops/log_ops.h"
 #include "sites/ops/site_ops.h"
 
 namespace ondrel {
@@ -16,18 +15,7 @@ void pgc_main_change(AppContext& ctx, int new_index) {
         memo.setLines({});
         return;
     }
-    const std::string& path =
-        ctx.c("cbShowRXLog").checked() ? ctx.state.site_com_log_file : ctx.state.site_log_file;
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        memo.setLines({});
-        return;
-    }
-    QString text = QString::fromLocal8Bit(f.readAll());
-    text.replace("\r\n", "\n");
-    QStringList lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    memo.setLines(lines);
+    load_log_memo(ctx, shown_log_file(ctx));
 }
 
 void dblclick_config_changed(AppContext& ctx) {

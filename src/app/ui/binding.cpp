@@ -120,6 +120,11 @@ void bind_memo(QPlainTextEdit* w, Component& c) {
         apply_common(w, c);
         QString text = c.lines().join('\n');
         if (w->toPlainText() != text) w->setPlainText(text);
+        QVariant wrap = c.property("WordWrap");
+        if (wrap.isValid())
+            w->setLineWrapMode(wrap.toBool() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        QVariant hint = c.property("Hint");
+        if (hint.isValid()) w->setToolTip(hint.toString());
     });
 }
 

@@ -13,7 +13,10 @@
 #include "app/ui/message_dialog.h"
 #include "app/ui/widget_operator.h"
 #include "link/ops/session.h"
+#include "logs/ops/log_ops.h"
+#include "logs/ui/log_print.h"
 #include "sites/ops/site_ops.h"
+#include "transfer/ops/config_transfer.h"
 
 namespace {
 
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
     ondrel::ui::MessageDialog dialog(ctx, &window);
     ondrel::wire_site_panel(ctx);
     ondrel::bind_comm_panel(ctx);
+    ondrel::bind_transfer_buttons(ctx);
+    ondrel::bind_logs_page(ctx);
+    ondrel::ui::install_log_printer(&window);
     ondrel::form_create(ctx);
     window.show();
     ondrel::form_show(ctx);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -39,7 +40,9 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     pages_ = new QTabWidget(this);
     pages_->setObjectName("pgcMain");
     for (const auto& [name, caption] : ViewModel::main_pages()) {
-        QWidget* page = name == "tab_main" ? build_main_page() : new QWidget(pages_);
+        QWidget* page = name == "tab_main"   ? build_main_page()
+                        : name == "tab_logs" ? build_logs_page()
+                                             : new QWidget(pages_);
         page->setObjectName(name);
         pages_->addTab(page, caption);
     }
@@ -127,6 +130,41 @@ QWidget* MainWindow::build_main_page() {
     layout->addWidget(sites, 0, 0);
     layout->addWidget(ops, 1, 0);
     layout->addWidget(comm, 0, 1, 2, 1);
+    return page;
+}
+
+QWidget* MainWindow::build_logs_page() {
+    auto* page = new QWidget(pages_);
+    auto* layout = new QHBoxLayout(page);
+    auto* memo = new QPlainTextEdit(page);
+    memo->setReadOnly(true);
+    QFont mono("Monospace");
+    mono.setStyleHint(QFont::TypeWriter);
+    memo->setFont(mono);
+    bind_memo(memo, ctx_.c("memo_eas_log"));
+    layout->addWidget(memo, 1);
+
+    auto* side = new QVBoxLayout;
+    auto* filter = new QGroupBox("Download", page);
+    auto* filter_layout = new QVBoxLayout(filter);
+    auto* choices = new QWidget(filter);
+    bind_radio_group(choices, ctx_.c("radbtn_log_filter"));
+    filter_layout->addWidget(choices);
+    filter_layout->addWidget(button(filter, ctx_.c("btn_get_log"), "Get Log"));
+    filter_layout->addWidget(button(filter, ctx_.c("btnEraseLog"), "Erase Log"));
+    side->addWidget(filter);
+    auto* tools = new QGroupBox("Log File", page);
+    auto* tools_layout = new QVBoxLayout(tools);
+    for (const char* name : {"btnPrintLog", "btnSaveLog", "btnClearLog"})
+        tools_layout->addWidget(button(tools, ctx_.c(name), name));
+    for (const char* name : {"cbWordWrapEAS", "cbShowRXLog"}) {
+        auto* check = new QCheckBox(tools);
+        bind_check(check, ctx_.c(name));
+        tools_layout->addWidget(check);
+    }
+    side->addWidget(tools);
+    side->addStretch();
+    layout->addLayout(side);
     return page;
 }
 

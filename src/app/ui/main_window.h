@@ -23,6 +23,7 @@ protected:
 
 private:
     QWidget* build_main_page();
+    QWidget* build_logs_page();
     void build_status_bar();
     void bind_pages();
 

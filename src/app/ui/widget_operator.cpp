@@ -4,6 +4,18 @@
 #include <QMessageBox>
 
 namespace ondrel::ui {
+namespace {
+
+// The operations give filters as "Text File|*.txt|Any File|*.*"; Qt wants "Text File (*.txt);;Any File (*.*)".
+QString qt_filter(const QString& filter) {
+    if (!filter.contains('|')) return filter;
+    QStringList parts = filter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
+}
+
+}  // namespace
 
 void WidgetOperator::message(const QString& text, const QString& title, Icon icon) {
     switch (icon) {
@@ -24,11 +36,11 @@ bool WidgetOperator::ask_yes_no(const QString& text, const QString& title) {
 }
 
 QString WidgetOperator::choose_open_file(const QString& title, const QString& filter, const QString& folder) {
-    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+    return QFileDialog::getOpenFileName(parent_, title, folder, qt_filter(filter));
 }
 
 QString WidgetOperator::choose_save_file(const QString& title, const QString& filter, const QString& folder) {
-    return QFileDialog::getSaveFileName(parent_, title, folder, filter);
+    return QFileDialog::getSaveFileName(parent_, title, folder, qt_filter(filter));
 }
 
 }  // namespace ondrel::ui

@@ -54,21 +54,30 @@ void FtpClient::set_state(int s) {
 
 int FtpClient::socket_callback(void*, int fd, int what, void* self_ptr, void*) {
     auto* self = static_cast<FtpClient*>(self_ptr);
-    auto notifier = [&](QHash<int, QSocketNotifier*>& set, QSocketNotifier::Type type, int action) {
-        QSocketNotifier* n = set.value(fd);
-        if (!n) {
-            n = new QSocketNotifier(fd, type, self);
+    auto drop = [fd](QHash<int, QSocketNotifier*>& set) {
+        // This may run inside one of the notifier's own signals: switch it off now, delete it later.
+        if (QSocketNotifier* n = set.take(fd)) {
             n->setEnabled(false);
-            QObject::connect(n, &QSocketNotifier::activated, self, [self, fd, action] { self->socket_activity(fd, action); });
-            set.insert(fd, n);
+            n->deleteLater();
         }
-        return n;
     };
-    bool in = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
-    bool out = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    // Notifiers are only switched off, never deleted here: this may run inside one of their signals.
-    if (in || self->readers_.contains(fd)) notifier(self->readers_, QSocketNotifier::Read, CURL_CSELECT_IN)->setEnabled(in);
-    if (out || self->writers_.contains(fd)) notifier(self->writers_, QSocketNotifier::Write, CURL_CSELECT_OUT)->setEnabled(out);
+    if (what == CURL_POLL_REMOVE) {
+        drop(self->readers_);
+        drop(self->writers_);
+        return 0;
+    }
+    auto want = [&](QHash<int, QSocketNotifier*>& set, QSocketNotifier::Type type, int action, bool on) {
+        if (!on) {
+            drop(set);
+            return;
+        }
+        if (set.contains(fd)) return;
+        auto* n = new QSocketNotifier(fd, type, self);
+        QObject::connect(n, &QSocketNotifier::activated, self, [self, fd, action] { self->socket_activity(fd, action); });
+        set.insert(fd, n);
+    };
+    want(self->readers_, QSocketNotifier::Read, CURL_CSELECT_IN, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    want(self->writers_, QSocketNotifier::Write, CURL_CSELECT_OUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
     return 0;
 }
 
@@ -96,13 +105,17 @@ bool FtpClient::start_transfer(const QString& url, bool upload) {
     if (!curl_->easy) curl_->easy = curl_easy_init();
     if (!curl_->multi || !curl_->easy) return false;
     CURL* e = curl_->easy;
-    // The handle keeps its connection, so the upload reuses the logged-in session.
     curl_easy_reset(e);
+    // Each transfer logs in on a connection of its own: a reused FTP connection can leave the
+    // socket-driven interface waiting on a data connection it never reports.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     QByteArray u = url.toUtf8(), user = user_.toUtf8(), pass = password_.toUtf8();
     curl_easy_setopt(e, CURLOPT_URL, u.constData());
     curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(e, CURLOPT_PASSWORD, pass.constData());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (qEnvironmentVariableIsSet("ONDREL_FTP_TRACE")) curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->error);
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReadTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -213,8 +226,10 @@ void FtpClient::disconnect_now() {
     curl_->easy = nullptr;
     curl_->multi = nullptr;
     timer_->stop();
-    for (auto* n : readers_) n->setEnabled(false);
-    for (auto* n : writers_) n->setEnabled(false);
+    for (auto* n : readers_) n->deleteLater();
+    for (auto* n : writers_) n->deleteLater();
+    readers_.clear();
+    writers_.clear();
     set_state(kDisconnected);
 }
 

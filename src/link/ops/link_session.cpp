@@ -42,7 +42,6 @@ LinkSession::LinkSession(AppContext& c) : QObject(&c.vm), ctx(c), modem(com232) 
     connect(&com_tcp, &QTcpSocket::errorOccurred, this, &LinkSession::tcp_ws_error);
     connect(&com_tcp, &QTcpSocket::readyRead, this, &LinkSession::tcp_trigger_avail);
     com_tcp.setReadBufferSize(0);
-    connect(&com_ftp, &FtpClient::stateChanged, this, &LinkSession::ftp_state_changed);
     gui_timer.setInterval(60000);
     connect(&gui_timer, &QTimer::timeout, this, [this] { gui_timer_tick(ctx); });
 }
@@ -229,7 +228,5 @@ void LinkSession::tcp_trigger_avail() {
     QByteArray data = com_tcp.readAll();
     ctx.state.tcp_reply_buffer.insert(ctx.state.tcp_reply_buffer.end(), data.begin(), data.end());
 }
-
-void LinkSession::ftp_state_changed(int) {}
 
 }  // namespace ondrel

@@ -65,8 +65,6 @@ public:
     void tcp_ws_disconnect();
     void tcp_ws_error();
     void tcp_trigger_avail();
-    // FTP notifications.
-    void ftp_state_changed(int state);
 
     // Handles received serial bytes (the port's data, or a modem call's data).
     void serial_received(const QByteArray& bytes);

@@ -71,10 +71,10 @@ bool serial_send_frame(AppContext& ctx, const Bytes& frame) {
                    static_cast<qint64>(frame.size());
     };
     if (send()) return true;
-    for (int i = 0; i < 2 && !port.isOpen(); ++i) {
+    for (int i = 0; i < 2; ++i) {
         serial_close(ctx);
         wait_for([] { return false; }, 50);
-        serial_open(ctx);
+        if (serial_open(ctx)) break;
     }
     return send();
 }

@@ -1,0 +1,59 @@
+// The " Logs " page: downloading the unit's event log into the site's log file, erasing the unit's
+// log, showing the log file or the receive log file in the memo, and the log tools (word wrap,
+// print, save, clear).
+//
+// View-model components: "tab_logs"; the memo "memo_eas_log" (Lines: the shown file, dynamic
+// property "WordWrap"); the radio group "radbtn_log_filter" (Lines: the filter items, ItemIndex);
+// the buttons "btn_get_log" ("DOWNLOAD"), "btnEraseLog" ("DELETE"), "btnPrintLog" ("PRINT"),
+// "btnSaveLog" ("SAVE"), "btnClearLog" ("CLEAR"); the check boxes "cbWordWrapEAS" ("Word Wrap") and
+// "cbShowRXLog" ("Show COM RX Log"). The busy panel of the message dialog: "pnlULoad", "lblULoad",
+// "barUload" (Max, Position), "btnFAbort" (Tag: the abort flag), "cbTerm"; "mmoRXtx"; "pgcMain".
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "app/ops/app_context.h"
+
+namespace ondrel {
+
+struct LogDownloadResult {
+    enum class Outcome {
+        NotConnected,  // the connect failed (the session said why)
+        Failed,        // a request or the log file failed; the message was shown
+        NoNewLogs,     // nothing new (or nothing of the chosen kinds); the file is unchanged
+        Aborted,       // "ABORT" was pressed: no closing marker
+        Completed,
+    };
+    Outcome outcome = Outcome::NotConnected;
+    unsigned records_written = 0;
+    bool coded = false;  // the unit delivered coded records (old firmware)
+    QString message;     // the message shown, if any
+    bool ok() const { return outcome == Outcome::Completed || outcome == Outcome::NoNewLogs; }
+};
+
+// "DOWNLOAD" (click_get_log): appends the unit's new log records to the site's log file, then shows it.
+LogDownloadResult click_get_log(AppContext& ctx);
+// "DELETE" (btnEraseLogClick): after the operator's confirmation, erases the unit's log. The log file
+// on disk is not touched. True when the unit confirmed.
+bool btn_erase_log_click(AppContext& ctx);
+// The shared handler of the log tools (btnLogTools); sender is "cbWordWrapEAS", "btnPrintLog",
+// "btnSaveLog" or "btnClearLog".
+void btn_log_tools(AppContext& ctx, const QString& sender);
+// "Show COM RX Log" (cbShowRXLogClick).
+void cb_show_rx_log_click(AppContext& ctx);
+
+// The file the memo shows: the receive log file while "Show COM RX Log" is checked, else the log file.
+QString shown_log_file(AppContext& ctx);
+// Empties the memo and loads the file into it when it exists.
+void load_log_memo(AppContext& ctx, const QString& path);
+
+// Printing needs the window system; the front end installs the printer. It receives the title and
+// the text and returns false when nothing was printed (cancelled, or the printer failed).
+using LogPrinter = std::function<bool(const QString& title, const QString& text)>;
+void set_log_printer(LogPrinter printer);
+
+// Captions, items and defaults of the page's components, and their handlers.
+void bind_logs_page(AppContext& ctx);
+
+}  // namespace ondrel

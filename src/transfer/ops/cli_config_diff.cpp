@@ -1,0 +1,63 @@
+// "config diff A.cfg B.cfg": the fields that differ between two configuration files, block by block.
+#include <ostream>
+#include <sstream>
+
+#include "app/ops/cli_registry.h"
+#include "config/site_config.h"
+
+namespace ondrel {
+namespace {
+
+void diff_json(const std::string& path, const nlohmann::ordered_json& a, const nlohmann::ordered_json& b,
+               std::ostream& out, int& n) {
+    if (a.is_object() && b.is_object()) {
+        for (auto it = a.begin(); it != a.end(); ++it)
+            diff_json(path + "." + it.key(), it.value(), b.contains(it.key()) ? b[it.key()] : nlohmann::ordered_json(),
+                      out, n);
+        for (auto it = b.begin(); it != b.end(); ++it)
+            if (!a.contains(it.key())) diff_json(path + "." + it.key(), nlohmann::ordered_json(), it.value(), out, n);
+        return;
+    }
+    if (a.is_array() && b.is_array()) {
+        const std::size_t size = std::max(a.size(), b.size());
+        for (std::size_t i = 0; i < size; ++i)
+            diff_json(path + "[" + std::to_string(i) + "]", i < a.size() ? a[i] : nlohmann::ordered_json(),
+                      i < b.size() ? b[i] : nlohmann::ordered_json(), out, n);
+        return;
+    }
+    if (a != b) {
+        out << path << ": " << a.dump() << " -> " << b.dump() << "\n";
+        ++n;
+    }
+}
+
+int diff_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) {
+        err << "usage: ondrel-cli config diff A.cfg B.cfg\n";
+        return 2;
+    }
+    SiteConfig a, b;
+    for (int i = 0; i < 2; ++i) {
+        if (!(i ? b : a).load(args[static_cast<std::size_t>(i)])) {
+            err << "ondrel-cli: " << args[static_cast<std::size_t>(i)] << " is not a configuration file\n";
+            return 2;
+        }
+    }
+    const auto ja = a.to_json(), jb = b.to_json();
+    int n = 0;
+    for (auto it = ja.begin(); it != ja.end(); ++it) {
+        std::ostringstream block;
+        int before = n;
+        diff_json(it.key(), it.value(), jb.contains(it.key()) ? jb[it.key()] : nlohmann::ordered_json(), block, n);
+        if (n > before) out << "[" << it.key() << "]\n" << block.str();
+    }
+    if (n == 0) out << "no differences\n";
+    return n == 0 ? 0 : 1;
+}
+
+const CliRegistration diff_registration(
+    {"config diff", "A.cfg B.cfg", "List the fields that differ between two configuration files, block by block.",
+     diff_command});
+
+}  // namespace
+}  // namespace ondrel

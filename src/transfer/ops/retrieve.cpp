@@ -1,0 +1,497 @@
+// "Retrieve Configuration": the unit's whole configuration into the current site, block by block.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/ops/startup.h"
+#include "link/ops/link_session.h"
+#include "link/ops/session.h"
+#include "link/reply_codes.h"
+#include "sites/ops/site_ops.h"
+#include "transfer/ops/config_transfer.h"
+#include "transfer/ops/transfer_run.h"
+#include "transfer/server_kinds_image.h"
+#include "transfer/transfer_codes.h"
+
+namespace ondrel {
+
+using namespace xfer;
+
+namespace {
+
+const QString kRetrieveTitle = "Retrieve Encoder/Decoder Configuration";
+const QString kRetrieveQuestion =
+    "This Operation will Retrieve and Save the Encoder/Decoder Configuration.\nThe Software will be Changed to "
+    "Reflect the Encoder/Decoder Configuration.\nSelect the \"OK\" Button to Continue, or Cancel to Abort this "
+    "Operation.";
+const QString kRetrievingText = "... Wait a Moment ...\nRetrieving Data from the Encoder/Decoder";
+
+Bytes be16_payload(int index) { return Bytes{static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)}; }
+
+// The 8-byte request of a ranged read: byte count, byte offset.
+Bytes ranged_request(std::size_t first, std::size_t n, std::size_t record_size) {
+    Bytes b(8, 0);
+    put_be32(b, 0, static_cast<std::uint32_t>(n * record_size + (first == 0 ? 8 : 0)));
+    put_be32(b, 4, static_cast<std::uint32_t>(first == 0 ? 0 : first * record_size + 8));
+    return b;
+}
+
+class Retrieve {
+public:
+    explicit Retrieve(TransferRun& r) : run(r), ctx(r.ctx), cfg(r.ctx.cfg()) {}
+
+    void unit_steps();
+    void network_steps();
+
+private:
+    TransferRun& run;
+    AppContext& ctx;
+    SiteConfig& cfg;
+
+    bool go() const { return !run.aborted(); }
+    std::uint32_t sv() const { return static_cast<std::uint32_t>(run.session); }
+    // A new unit's query: binary, plain, with the session number.
+    Bytes ask_new(CommandCode code, std::uint32_t value, const Bytes& payload = {}, int scramble = 0) {
+        return run.ask(code, payload, value, scramble, 1);
+    }
+    Bytes ask_old(CommandCode code, const Bytes& payload = {}) {
+        return run.ask(code, payload, 0, run.old_frame_kind(), 1);
+    }
+
+    void system_step();
+    void audio_step();
+    void devices_step();
+    void events_step();
+    void ean_text_step();
+    void counties_step();
+    void users_step();
+    void network_settings_step(bool old_card);
+    void card_part_step(CommandCode code, NetworkCardBlock::Part part, const QString& text, const QString& title);
+    void vision_step();
+    void scte18_step();
+    void eac_step(std::uint32_t value);
+    void splicer_step();
+    void middleware_step();
+    void snmp_step();
+    void ip_switch_step();
+};
+
+void Retrieve::unit_steps() {
+    if (go()) system_step();
+    if (go()) audio_step();
+    if (go()) devices_step();
+    if (go()) events_step();
+    if (go() && !run.old_firmware) ean_text_step();
+    if (go()) counties_step();
+    if (go()) users_step();
+}
+
+void Retrieve::system_step() {
+    const QString text = "Error Retrieving Encoder/Decoder System Configuration",
+                  title = "Get System Configuration Failed";
+    SystemSettingsBlock& s = cfg.system_settings;
+    if (run.old_firmware) {
+        Bytes status = ask_old(kQueryOldSystem);
+        if (status.size() <= 15) return run.fail(text, title);
+        Bytes config = ask_old(kQueryOldSystemConfig);
+        if (config.size() < 32 || !s.from_short_status(status, config)) return run.fail(text, title);
+    } else {
+        Bytes reply = ask_new(kQuerySystem, sv());
+        if (reply.size() < SystemSettingsBlock::kImageSize || !s.from_unit_image(reply)) return run.fail(text, title);
+        // The site keeps its own name.
+        s.set_site_name(cfg.main_info.site_name);
+    }
+    s.validate();
+    run.stored(s);
+}
+
+void Retrieve::audio_step() {
+    const QString text = "Error Retrieving Encoder/Decoder Audio Configuration", title = "Get Audio Configuration Failed";
+    if (run.old_firmware) {
+        Bytes status = ask_old(kQueryAudio);
+        if (status.size() <= 17) return run.fail(text, title);
+        Bytes expansion = ask_old(kQueryOldExpansionAudio);
+        if (expansion.size() < 16 || !cfg.audio.from_short_status(status, expansion)) return run.fail(text, title);
+    } else {
+        Bytes reply = ask_new(kQueryAudio, sv());
+        if (reply.size() < 64 || !cfg.audio.from_unit_image(reply)) return run.fail(text, title);
+    }
+    run.stored(cfg.audio);
+}
+
+void Retrieve::devices_step() {
+    const QString text = "Error Retrieving Encoder/Decoder Device Configuration",
+                  title = "Get Device Configuration Failed";
+    CharGenBlock& g = cfg.chargen;
+    if (run.old_firmware) {
+        Bytes kestrel = ask_old(kQueryOldCharGen);
+        if (kestrel.size() < 5) return run.fail(text, title);
+        Bytes network = ask_old(kQueryOldNetwork);
+        if (network.size() < 10) return run.fail(text, title);
+        g.load_legacy(kestrel, network);
+        g.kestrel_from_short_status(kestrel);
+    } else {
+        Bytes reply = ask_new(kQueryDevices, sv());
+        using P = CharGenBlock::Part;
+        CharGenBlock read = g;
+        std::size_t at = 0;
+        for (P p : {P::general, P::kestrel, P::telephone, P::serial}) {
+            const std::size_t n = CharGenBlock::image_size(p);
+            if (reply.size() < at + n || !read.from_unit_image(p, ByteSpan(reply).subspan(at, n)))
+                return run.fail(text, title);
+            at += n;
+        }
+        g = read;
+    }
+    run.stored(g);
+}
+
+void Retrieve::events_step() {
+    const QString text = "Error Retrieving Encoder/Decoder EAS Event Configuration",
+                  title = "Get EAS Event Configuration Failed";
+    EasEventsBlock& e = cfg.eas_events;
+    if (run.old_firmware) {
+        for (int i = 0; i < 62; ++i) {
+            Bytes reply = ask_old(kQueryEvent, be16_payload(i));
+            if (reply.empty() || !e.from_unit_event_record(i, reply)) return run.fail(text, title);
+        }
+    } else {
+        Bytes reply = ask_new(kQueryEvents, sv());
+        if (!e.from_unit_image(reply)) return run.fail(text, title);
+    }
+    cfg.text_ean.changed = true;
+    run.stored(e);
+    if (ctx.c("grid_events").itemIndex() < 1) ctx.c("grid_events").setItemIndex(1);
+}
+
+void Retrieve::ean_text_step() {
+    Bytes reply = ask_new(kQueryEanText, 0);
+    if (!cfg.text_ean.from_unit_image(reply))
+        return run.fail("Error Retrieving EAN/EAT Custom Text Configuration", "Get EAN/EAT Custom Text Failed");
+    cfg.eas_events.changed = true;
+    run.stored(cfg.text_ean);
+}
+
+void Retrieve::counties_step() {
+    const QString text = "Error Retrieving Encoder/Decoder County Configuration",
+                  title = "Get County Configuration Failed";
+    CountiesBlock& c = cfg.counties;
+    if (run.old_firmware) {
+        c.set_defaults();
+        for (int i = 0; i < static_cast<int>(CountiesBlock::kEntryCount); ++i) {
+            Bytes reply = ask_old(kQueryCounty, be16_payload(i));
+            bool ok = !reply.empty() && c.from_unit_county_record(i, reply);
+            const std::uint32_t code = ok ? c.entries[static_cast<std::size_t>(i)].code : 0;
+            if (!ok || code < 1000 || code > 99999) {
+                if (i == 0) return run.fail(text, title);
+                // An empty record ends the list; what it left behind is not a county.
+                if (ok) c.entries[static_cast<std::size_t>(i)] = CountyEntry{};
+                break;
+            }
+        }
+    } else {
+        Bytes reply = ask_new(kQueryCounties, sv());
+        if (!c.from_unit_image(reply)) return run.fail(text, title);
+    }
+    run.stored(c);
+}
+
+void Retrieve::users_step() {
+    UsersBlock& u = cfg.users;
+    if (run.old_firmware) {
+        // Never fails: the list holds whatever was read.
+        u.clear_all_but_first();
+        // Entry i + 1 takes the reply to index i; the unit's index 23 has no entry to go to.
+        for (int i = 0; i <= 23; ++i) {
+            const std::uint32_t number = u.users[static_cast<std::size_t>(i)].number;
+            if (number < 500 || number > 999) break;
+            Bytes reply = ask_old(kQueryTelUser, be16_payload(i));
+            if (reply.empty() || !u.user_from_telephone_record(i + 1, reply)) break;
+        }
+        run.stored(u);
+        return;
+    }
+    const QString text = "Error Retrieving Encoder/Decoder User Account Configuration",
+                  title = "Get User Account Configuration Failed";
+    UsersBlock read = u;
+    for (int first : {0, 16}) {
+        Bytes request = {0, static_cast<std::uint8_t>(first), 0, 16};
+        Bytes reply = ask_new(kQueryUsers, sv(), request, 1);
+        if (!read.from_unit_image(first, 16, reply)) return run.fail(text, title);
+    }
+    u = read;
+    run.stored(u);
+}
+
+// ---- network card ----
+
+void Retrieve::network_steps() {
+    const std::uint32_t card = cfg.board_info.card_version;
+    const bool old_card = card < kFirstNewCard;
+    if (old_card) {
+        for (ConfigBlock* b : std::initializer_list<ConfigBlock*>{&cfg.network_card, &cfg.dvs168, &cfg.vision,
+                                                                   &cfg.scte18, &cfg.snmp, &cfg.ip_switch})
+            b->set_defaults();
+        cfg.network_card.validate();
+    }
+    if (go()) network_settings_step(old_card);
+    if (old_card) return;
+    using P = NetworkCardBlock::Part;
+    if (go())
+        card_part_step(kCardQueryComms, P::main, "Error Retrieving Torvel Communications Configuration",
+                       "Get Communications Configuration Failed");
+    if (go()) card_part_step(kCardQuerySntp, P::ntp, "Error Retrieving SNTP Configuration", "Get SNTP Configuration Failed");
+    if (go())
+        card_part_step(kCardQueryAudio, P::audio_file, "Error Retrieving Digital Audio Configuration",
+                       "Get Digital Audio Configuration Failed");
+    if (go()) vision_step();
+    if (go()) scte18_step();
+    if (card >= kFirstFullCard) {
+        if (go()) eac_step(sv());
+        if (go()) splicer_step();
+        if (go()) middleware_step();
+        if (go()) snmp_step();
+        if (go()) ip_switch_step();
+    } else {
+        if (go()) eac_step(0);
+        cfg.snmp.set_defaults();
+        cfg.ip_switch.set_defaults();
+        cfg.snmp.changed = cfg.ip_switch.changed = true;
+    }
+}
+
+void Retrieve::network_settings_step(bool old_card) {
+    const QString text = "Error Retrieving Torvel Network Configuration", title = "Get Network Configuration Failed";
+    NetworkCardBlock& n = cfg.network_card;
+    if (old_card) {
+        Bytes reply = run.ask(kCardQuerySnmp, Bytes(4, 0), 0, ctx.state.binary_frames ? 0 : -1, 1);
+        if (!n.from_short_network_status(reply)) return run.fail(text, title);
+    } else {
+        const std::size_t len = NetworkCardBlock::image_data_length(NetworkCardBlock::Part::ip);
+        Bytes reply = ask_new(kCardQueryNetwork, sv());
+        if (!n.from_unit_image(NetworkCardBlock::Part::ip, image_data(reply, len))) return run.fail(text, title);
+    }
+    run.stored(n);
+}
+
+void Retrieve::card_part_step(CommandCode code, NetworkCardBlock::Part part, const QString& text,
+                              const QString& title) {
+    Bytes reply = ask_new(code, sv());
+    if (!cfg.network_card.from_unit_image(part, image_data(reply, NetworkCardBlock::image_data_length(part))))
+        return run.fail(text, title);
+    run.stored(cfg.network_card);
+}
+
+void Retrieve::vision_step() {
+    const QString text = "Error Retrieving Prismet Configuration", title = "Get Prismet Configuration Failed";
+    VisionBlock& v = cfg.vision;
+    v.set_defaults();
+    const std::size_t size = VisionBlock::kUnitRecordSize;
+    Bytes reply = run.ask(kCardQueryVision, ranged_request(0, kVisionPiece, size), 0, 0, 1);
+    if (!v.from_unit_image(reply, 0, kVisionPiece)) return run.fail(text, title);
+    std::size_t count = std::min<std::size_t>(v.count, VisionBlock::kMaxDevices);
+    if (count > kVisionPiece) {
+        reply = run.ask(kCardQueryVision, ranged_request(kVisionPiece, count - kVisionPiece, size), 0, 0, 1);
+        if (!v.from_unit_image(reply, kVisionPiece, count - kVisionPiece)) return run.fail(text, title);
+    }
+    const VisionBlock defaults;
+    for (std::size_t i = count; i < VisionBlock::kMaxDevices; ++i) v.devices[i] = defaults.devices[i];
+    v.normalise();
+    run.stored(v);
+}
+
+void Retrieve::scte18_step() {
+    const QString text = "Error Retrieving SCTE-18 Configuration", title = "Get SCTE-18 Configuration Failed";
+    Scte18Block& s = cfg.scte18;
+    s.set_defaults();
+    const std::size_t size = Scte18Block::kUnitRecordSize;
+    Bytes reply = run.ask(kCardQueryScte18, ranged_request(0, kScte18Piece, size), sv(), 0, 1);
+    if (!s.from_unit_image(reply, 0, kScte18Piece)) return run.fail(text, title);
+    run.step_progress();
+    std::size_t count = s.count > Scte18Block::kMaxRecipients ? kScte18Piece : s.count;
+    for (std::size_t next = kScte18Piece; next < count; next += kScte18Piece) {
+        reply = run.ask(kCardQueryScte18, ranged_request(next, kScte18Piece, size), sv(), 0, 1);
+        if (!s.from_unit_image(reply, next, kScte18Piece)) {
+            count = next;
+            for (std::size_t i = count; i < Scte18Block::kMaxRecipients; ++i) s.recipients[i] = Scte18Recipient{};
+            s.normalise();
+            run.fail(text, title);
+            s.changed = true;
+            ctx.cfg().config_changed = true;
+            return;
+        }
+        run.step_progress();
+    }
+    for (std::size_t i = count; i < Scte18Block::kMaxRecipients; ++i) {
+        s.recipients[i] = Scte18Recipient{};
+        if (i % 2) run.step_progress();
+        if (transfer_pauses().scte18_slot_ms > 0) wait_for([] { return false; }, transfer_pauses().scte18_slot_ms);
+    }
+    s.normalise();
+    run.stored(s);
+}
+
+void Retrieve::eac_step(std::uint32_t value) {
+    const QString text = "Error Retrieving EAC Server Configuration", title = "Get EAC Server Configuration Failed";
+    Dvs168Block& d = cfg.dvs168;
+    d.set_defaults();
+    const std::size_t size = Dvs168Block::kUnitRecordSize;
+    const int scramble = value ? 1 : 0;
+    Bytes reply = run.ask(kCardQueryServers, ranged_request(0, kServerPiece, size), value, scramble, 1);
+    if (!d.from_unit_image(reply, 0, kServerPiece)) return run.fail(text, title);
+    run.step_progress();
+    const std::size_t count = std::min<std::size_t>(d.count, kMaxServersPerKind);
+    if (count > kServerPiece) {
+        const std::size_t rest = count - kServerPiece;
+        reply = run.ask(kCardQueryServers, ranged_request(kServerPiece, rest, size), value, scramble, 1);
+        if (!d.from_unit_image(reply, kServerPiece, rest)) run.fail(text, title, false);
+        else run.step_progress();
+    }
+    d.normalise();
+    run.stored(d);
+}
+
+void Retrieve::splicer_step() {
+    const QString text = "Error Retrieving DCM Splicer Configuration", title = "Get DCM Splicer Configuration Failed";
+    Dvs168Block& d = cfg.dvs168;
+    const std::size_t size = kDcmRecordSize;
+    std::size_t to_read = std::min<std::size_t>(Dvs168Block::kMaxServers - d.count, kMaxServersPerKind);
+    std::size_t first = 0;
+    while (to_read > 0 && first < to_read && d.count < Dvs168Block::kMaxServers) {
+        const std::size_t n = std::min(kServerPiece, to_read - first);
+        Bytes reply = run.ask(kCardQuerySplicers, ranged_request(first, n, size), sv(), 1, 1);
+        std::size_t header_count = 0;
+        if (!read_server_kind_piece(d, ServerKind::dcm_splicer, reply, first, n, &header_count)) {
+            if (first == 0) run.fail(text, title, false);
+            break;
+        }
+        if (first == 0) to_read = std::min(to_read, header_count);
+        d.normalise();
+        run.step_progress();
+        first += n;
+    }
+    d.changed = true;
+}
+
+void Retrieve::middleware_step() {
+    Dvs168Block& d = cfg.dvs168;
+    if (d.count >= Dvs168Block::kMaxServers) return;
+    Bytes request = {0, 0, 0x05, 0xA8, 0, 0, 0, 0};
+    Bytes reply = run.ask(kCardQueryMiddleware, request, sv(), 0, 1);
+    auto header = reply.size() >= 8 ? std::optional<std::size_t>(reply[7]) : std::nullopt;
+    const std::size_t n = header ? std::min<std::size_t>(*header, kMaxServersPerKind) : 0;
+    if (!header || !read_server_kind_piece(d, ServerKind::middleware, reply, 0, n))
+        return run.fail("Error Retrieving Middleware Server Configuration", "Get Middleware Server Configuration Failed",
+                        false);
+    d.normalise();
+    run.stored(d);
+}
+
+void Retrieve::snmp_step() {
+    Bytes reply = ask_new(kCardQuerySnmp, sv());
+    if (!cfg.snmp.from_unit_image(image_data(reply, SnmpBlock::kSpec.length)))
+        return run.fail("Error Retrieving SNMP Configuration", "Get SNMP Configuration Failed");
+    cfg.snmp.validate();
+    run.stored(cfg.snmp);
+}
+
+void Retrieve::ip_switch_step() {
+    const QString text = "Error Retrieving IP Switch Configuration", title = "Get IP Switch Configuration Failed";
+    IpSwitchBlock& b = cfg.ip_switch;
+    b.set_defaults();
+    const std::size_t size = IpSwitchBlock::kUnitRecordSize;
+    for (std::size_t first = 0; first < IpSwitchBlock::kMaxDevices; first += kIpSwitchPiece) {
+        const std::size_t n = std::min(kIpSwitchPiece, IpSwitchBlock::kMaxDevices - first);
+        Bytes reply = run.ask(kCardQueryIpSwitch, ranged_request(first, n, size), sv(), 0, 1);
+        if (!b.from_unit_image(reply, first, n)) {
+            if (first == 0) return run.fail(text, title);
+            continue;  // a later piece is not needed for the table to be usable
+        }
+        run.step_progress();
+    }
+    b.normalise();
+    run.stored(b);
+}
+
+}  // namespace
+
+TransferOutcome click_query_config(AppContext& ctx) {
+    TransferOutcome outcome;
+    Component& panel = ctx.c("panel_config_changed");
+    panel.setTag(panel.visible() ? -1 : 0);
+    if (!ctx.op || !ctx.op->ask_ok_cancel(kRetrieveQuestion, kRetrieveTitle)) return outcome;
+    click_connect(ctx);
+    if (!ctx.state.link_ok) return outcome;
+
+    TransferRun run(ctx);
+    ctx.state.log_capture_off = true;
+    ctx.state.site_switching = true;
+    ctx.c("pgcMain").setEnabled(false);
+    auto cleanup = [&] {
+        if (ctx.state.link_ok && run.session > 0) log_off(ctx, run.session);
+        if (ctx.state.use_tcp) click_disconnect(ctx);
+        run.hide_busy();
+        if (ctx.cfg().config_changed) {
+            // What the retrieve replaces can be brought back from this copy.
+            if (run.stored_any()) backup_site_file(ctx);
+            save_changed_blocks(ctx);
+        }
+        if (run.stored_any()) build_pages(ctx, false);
+        ctx.state.site_switching = false;
+        panel.setVisible(panel.tag() < 0);
+        panel.setTag(0);
+        ctx.c("pgcMain").setEnabled(true);
+    };
+    try {
+        query_versions(ctx, false);
+        run.activate_debug_tab();
+        const BoardInfoBlock& board = ctx.cfg().board_info;
+        run.old_firmware = board.firmware_version <= kLastOldFirmware;
+        run.network_path = ctx.state.use_tcp || board.has_network_card();
+        run.show_busy(kRetrievingText);
+        run.start_progress(run.network_path ? 46 : 9);
+        if (!run.old_firmware) {
+            run.session = log_on(ctx, ctx.c("edit_comm_password").text());
+            if (run.session < kFirstSessionNumber) {
+                cleanup();
+                return outcome;
+            }
+        }
+        outcome.started = true;
+        panel.setVisible(false);
+        Retrieve r(run);
+        r.unit_steps();
+        if (run.network_path && !run.aborted()) r.network_steps();
+        if (!run.aborted()) {
+            panel.setTag(0);
+            run.progress_to_max();
+            if (transfer_pauses().completion_ms > 0)
+                wait_for([] { return false; }, transfer_pauses().completion_ms);
+            outcome.completed = true;
+        }
+    } catch (...) {
+        outcome.completed = false;
+    }
+    cleanup();
+    return outcome;
+}
+
+// ---- the copy kept before a retrieve ----
+
+std::string backup_folder(const AppContext& ctx) { return ctx.folders.configs_folder + "Backup/"; }
+
+std::string backup_site_file(AppContext& ctx) {
+    const QString source = QString::fromStdString(ctx.state.site_config_file);
+    if (source.isEmpty() || !QFileInfo::exists(source)) return {};
+    const QString folder = QString::fromStdString(backup_folder(ctx));
+    if (!QDir().mkpath(folder)) return {};
+    QString base = QFileInfo(source).completeBaseName();
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
+    QString target = folder + base + "_" + stamp + ".cfg";
+    for (int n = 2; QFileInfo::exists(target); ++n) target = folder + base + "_" + stamp + "_" + QString::number(n) + ".cfg";
+    if (!QFile::copy(source, target)) return {};
+    return target.toStdString();
+}
+
+}  // namespace ondrel

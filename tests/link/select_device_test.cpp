@@ -1,0 +1,62 @@
+// "SELECT": choosing the transport, the serial port or the modem, and remembering the choice.
+#include "link_fixture.h"
+
+namespace ondrel {
+namespace {
+
+using SelectDevice = LinkTest;
+
+// The operator picks SERIAL / MODEM or ETHERNET, then (serial) the device line starting with prefix.
+void script(testing::ScriptedOperator& op, AppContext& ctx, int transport, const QString& prefix) {
+    op.on_panel.push_back([&ctx, transport](const QString& panel) {
+        EXPECT_EQ(panel, "pnlComSel");
+        ctx.c("radComSel").setItemIndex(transport);
+        ctx.c("btnComSel").setTag(1);
+    });
+    if (prefix.isEmpty()) return;
+    op.on_panel.push_back([&ctx, prefix](const QString& panel) {
+        EXPECT_EQ(panel, "pnlComDev");
+        const QStringList lines = ctx.c("list_comm_devices").lines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(prefix)) ctx.c("list_comm_devices").setItemIndex(i);
+        ctx.c("btn_comm_dev_accept").setTag(ctx.c("list_comm_devices").itemIndex() >= 0 ? 1 : -1);
+    });
+}
+
+TEST_F(SelectDevice, DirectPortModemAndEthernet) {
+    MainInfoBlock& m = ctx().cfg().main_info;
+    sim::ModemOptions modem;
+    modem_unit(modem);
+    select_transport(ctx(), "");
+
+    script(app.op, ctx(), 0, "COM5 (");
+    click_select_comm_dev(ctx());
+    EXPECT_EQ(m.comm_device, "Direct to COM5");
+    EXPECT_EQ(m.direct_port, 5);
+    EXPECT_TRUE(m.changed);
+    EXPECT_FALSE(st().use_modem || st().use_tcp);
+    EXPECT_EQ(c("edit_comm_device").text(), "Direct to COM5");
+    EXPECT_TRUE(c("pgcMain").enabled());
+
+    script(app.op, ctx(), 0, "Hayes Modem on COM5");
+    click_select_comm_dev(ctx());
+    EXPECT_EQ(m.comm_device, "Hayes Modem on COM5");
+    EXPECT_EQ(m.modem_port, 5);
+    EXPECT_TRUE(st().use_modem);
+    EXPECT_EQ(unit->modem()->commands().front(), "AT");
+
+    script(app.op, ctx(), 1, {});
+    click_select_comm_dev(ctx());
+    EXPECT_EQ(m.comm_device, "Ethernet TCP Port");
+    EXPECT_TRUE(st().use_tcp);
+    EXPECT_FALSE(st().use_modem);
+
+    // Cancelling the device list keeps the modem selected before.
+    select_transport(ctx(), "Hayes Modem on COM5");
+    script(app.op, ctx(), 0, "no such line");
+    click_select_comm_dev(ctx());
+    EXPECT_TRUE(st().use_modem);
+}
+
+}  // namespace
+}  // namespace ondrel

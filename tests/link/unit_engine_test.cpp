@@ -1,0 +1,126 @@
+// The stand-in unit's engine and modem on their own, without transports.
+#include <gtest/gtest.h>
+
+#include "link/frames.h"
+#include "link/reply_parser.h"
+#include "sim_modem.h"
+#include "unit_engine.h"
+
+namespace ondrel::sim {
+namespace {
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+std::vector<Output> feed(UnitEngine& u, const Bytes& bytes, Channel ch = Channel::Serial, int conn = 0) {
+    std::vector<Output> out;
+    u.receive(conn, ch, bytes, out);
+    return out;
+}
+
+TEST(UnitEngine, FaultSpecifications) {
+    auto f = parse_fault("error=-7@0x30001*2");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->kind, FaultKind::ErrorCode);
+    EXPECT_EQ(f->value, -7);
+    EXPECT_EQ(f->code, 0x30001u);
+    EXPECT_EQ(f->times, 2);
+    EXPECT_EQ(parse_fault("drop-first")->times, 1);
+    EXPECT_EQ(parse_fault("delay=250")->value, 250);
+    for (const char* bad : {"error", "delay=x", "no-reply=3", "sideways", "noise=5@zz"}) EXPECT_FALSE(parse_fault(bad)) << bad;
+}
+
+TEST(UnitEngine, BinaryFramesInPiecesAndTextFramesOnTheSerialSide) {
+    UnitEngine u;
+    Bytes probe = build_binary_frame_at(cmd::kProbe, {}, 0, 0, 0x111);
+    Bytes versions = build_binary_frame_at(cmd::kQueryVersions, {}, 0, 0, 0x222);
+    Bytes stream = text("\xff\x01noise");
+    stream.insert(stream.end(), probe.begin(), probe.end());
+    stream.insert(stream.end(), versions.begin(), versions.end());
+    std::vector<Output> out;
+    for (std::uint8_t b : stream) u.receive(0, Channel::Serial, Bytes{b}, out);
+    ASSERT_EQ(out.size(), 2u);
+    Bytes buffer = out[1].bytes, reply;
+    ReplyParseState st;
+    st.reset(0x222);
+    ASSERT_TRUE(parse_binary_reply(buffer, st, reply));
+    EXPECT_EQ(reply_code_of(reply), 1);
+    EXPECT_EQ(reply_payload(reply).size(), 60u);
+    // Text frames: a good checksum is answered, a bad one refused.
+    EXPECT_EQ(feed(u, text("\x01SCFG|XRTCTIME|AB0153\x04"))[0].bytes, Bytes{kNak});  // no handler: error
+    auto ok = feed(u, text("\x01PING\x04"));
+    EXPECT_EQ(ok[0].bytes, Bytes{kAck});
+    EXPECT_EQ(feed(u, text("\x01SCFG|BAUD|07F7\x04"))[0].bytes, Bytes{kNak});
+    EXPECT_EQ(u.requests().back().code, cmd::kSerialSpeed);
+    // TCP never carries text frames.
+    EXPECT_TRUE(feed(u, text("\x01PING\x04"), Channel::Tcp, 7).empty());
+}
+
+TEST(UnitEngine, FaultsShapeTheReply) {
+    UnitOptions o;
+    o.faults = {*parse_fault("noise=10@0x50002"), *parse_fault("close-after=2"), *parse_fault("delay=40@0")};
+    UnitEngine u(o);
+    auto a = feed(u, build_binary_frame_at(cmd::kProbe, {}, 0, 0, 5), Channel::Tcp, 1);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].delay_ms, 40);
+    EXPECT_FALSE(a[0].close);
+    auto b = feed(u, build_binary_frame_at(cmd::kQueryVersions, {}, 0, 0, 6), Channel::Tcp, 1);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].close);
+    EXPECT_EQ(b[0].bytes.size(), 10u + 3u + 32u + 60u);
+    EXPECT_EQ(Bytes(b[0].bytes.begin() + 10, b[0].bytes.begin() + 13), (Bytes{0x9A, 0x45, 0x7A}));
+}
+
+TEST(UnitEngine, SpeedChangeTakesEffectAfterTheReply) {
+    UnitEngine u;
+    auto out = feed(u, text("\x01SCFG|BAUD|7\x04"));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytes, Bytes{kAck});
+    EXPECT_EQ(out[0].then_serial_baud, 38400u);
+    EXPECT_EQ(u.serial_baud(), 38400u);
+}
+
+TEST(SimModem, CommandsDialDataAndEscape) {
+    ModemOptions o;
+    o.guard_ms = 100;
+    o.dial_delay_ms = 20;
+    SimModem m(o);
+    auto s = m.receive(text("ATE0\r"), 0);
+    EXPECT_EQ(s.to_dte, text("ATE0\r\r\nOK\r\n"));  // echo was on for this line
+    s = m.receive(text("ATDT 555-1234\r"), 10);
+    EXPECT_EQ(s.wake_after_ms, 20);
+    s = m.wake(30);
+    EXPECT_TRUE(s.call_started);
+    EXPECT_EQ(s.to_dte, text("\r\nCONNECT 57600\r\n"));
+    // Data passes; "+" inside data stays data.
+    s = m.receive(text("a+b"), 40);
+    EXPECT_EQ(s.to_unit, text("a+b"));
+    // The escape: silence, "+++", silence.
+    s = m.receive(text("+++"), 300);
+    EXPECT_TRUE(s.to_unit.empty());
+    s = m.wake(350);
+    EXPECT_TRUE(s.to_dte.empty());
+    s = m.wake(401);
+    EXPECT_EQ(s.to_dte, text("\r\nOK\r\n"));
+    EXPECT_TRUE(m.call_up());
+    s = m.receive(text("ATH\r"), 500);
+    EXPECT_TRUE(s.call_ended);
+    EXPECT_FALSE(m.call_up());
+    EXPECT_EQ(m.commands(), (std::vector<std::string>{"ATE0", "ATDT555-1234", "ATH"}));
+}
+
+TEST(SimModem, EscapeWithoutGuardTimeIsData) {
+    ModemOptions o;
+    o.guard_ms = 100;
+    o.dial_delay_ms = 0;
+    SimModem m(o);
+    m.receive(text("ATDT1\r"), 0);
+    m.wake(0);
+    auto s = m.receive(text("+++"), 50);  // too soon after the call started
+    EXPECT_EQ(s.to_unit, text("+++"));
+    m.receive(text("+++"), 500);
+    s = m.receive(text("x"), 520);  // data within the guard time after it
+    EXPECT_EQ(s.to_unit, text("+++x"));
+}
+
+}  // namespace
+}  // namespace ondrel::sim
