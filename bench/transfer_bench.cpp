@@ -135,7 +135,11 @@ struct Setup {
         form_create(ctx);
         switch_site(ctx, "bench");
         fill_full_config(ctx.cfg());
-        ctx.c("edit_comm_password").setText("1234");
+        // The message dialog as the main window leaves it: hidden, its button reading "CANCEL".
+        ctx.c("Tondrel_dialog_wnd").setVisible(false);
+        ctx.c("btnEXT").setCaption("CANCEL");
+        ctx.c("btnEXT").setVisible(false);
+        ctx.c("pnlULoad").setVisible(false);
         if (serial) {
             sim::SerialOptions so;
             so.paced = true;
@@ -149,6 +153,8 @@ struct Setup {
             ctx.c("edit_comm_ip").setText("127.0.0.1");
             ctx.c("spin_comm_tcp_port").setPosition(port);
         }
+        ctx.c("edit_comm_password").setText("1234");
+        std::fprintf(stderr, "DEBUG %s %d port %d\n", ctx.c("edit_comm_ip").text().toStdString().c_str(), ctx.c("spin_comm_tcp_port").position(), port);
     }
     ~Setup() {
         close_links(ctx);

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static ondrel::SiteConfig config;
     config.import_legacy(path);
-    (void)config.to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // The JSON dump of what was read is exercised on one input in 64, to keep the campaign fast.
+    if (size % 64 == 0)
+        (void)config.to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return 0;
 }

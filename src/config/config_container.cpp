@@ -62,6 +62,8 @@ void ConfigFileHandle::clear() {
     file_size = 0;
     block_count = 0;
     written = false;
+    chain.clear();
+    chain_read = false;
 }
 
 namespace {
@@ -128,23 +130,39 @@ bool is_header_only_config_file(const std::string& path) {
            get_le32s(header, 24) >= ConfigFileHeader::kFormatVersion && get_le32s(header, 28) > 0;
 }
 
-BlockHeader find_block(ConfigFileHandle& h, BlockTag tag, bool before_header) {
-    h.data_position = 0;
-    if (!h.is_open() || h.block_count < 1 || tag.empty()) return {};
+namespace {
+
+// Walks the block headers from offset 32, at most block-count of them, and stops at the first one that
+// cannot be read or is damaged (version below 1, length outside 1..1,048,576, data past the end).
+void read_chain(ConfigFileHandle& h) {
+    h.chain.clear();
+    h.chain_read = true;
     std::int64_t pos = 32;
     Bytes raw(BlockHeader::kSize, 0);
     for (std::int32_t i = 0; i < h.block_count; ++i) {
-        if (h.file.read_at(pos, raw.data(), raw.size()) != static_cast<std::int64_t>(raw.size())) return {};
+        if (h.file.read_at(pos, raw.data(), raw.size()) != static_cast<std::int64_t>(raw.size())) return;
         BlockHeader header = BlockHeader::decode(raw);
-        pos += BlockHeader::kSize;
+        std::int64_t data = pos + static_cast<std::int64_t>(BlockHeader::kSize);
         if (header.version < 1 || header.length < 1 || header.length > BlockHeader::kMaxLength ||
-            pos + header.length > h.file_size)
-            return {};
-        if (header.tag == tag) {
-            h.data_position = before_header ? pos - static_cast<std::int64_t>(BlockHeader::kSize) : pos;
-            return header;
+            data + header.length > h.file_size)
+            return;
+        h.chain.push_back({header, pos});
+        pos = data + header.length;
+    }
+}
+
+}  // namespace
+
+BlockHeader find_block(ConfigFileHandle& h, BlockTag tag, bool before_header) {
+    h.data_position = 0;
+    if (!h.is_open() || h.block_count < 1 || tag.empty()) return {};
+    if (!h.chain_read) read_chain(h);
+    for (const auto& block : h.chain) {
+        if (block.header.tag == tag) {
+            h.data_position = before_header ? block.header_offset
+                                            : block.header_offset + static_cast<std::int64_t>(BlockHeader::kSize);
+            return block.header;
         }
-        pos += header.length;
     }
     return {};
 }
@@ -181,6 +199,7 @@ bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHa
     Bytes raw = header.encode();
     if (!h.file.write_at(offset, raw.data(), raw.size())) return false;
     h.written = true;
+    h.chain_read = false;
     bool ok = write_pieces(h.file, offset + BlockHeader::kSize, data.data(), data.size());
     if (append) h.file_size = h.file.size();
     return ok;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/bytes.h"
 #include "config/file_io.h"
@@ -55,6 +56,14 @@ struct ConfigFileHandle {
     std::int64_t file_size = 0;
     std::int32_t block_count = 0;
     bool written = false;  // only a written file is flushed to the disk on close
+    // The chain of block headers as the search walks it, read once and dropped on every write,
+    // so finding each of the blocks of a file does not walk the chain again.
+    struct IndexedBlock {
+        BlockHeader header;
+        std::int64_t header_offset;
+    };
+    std::vector<IndexedBlock> chain;
+    bool chain_read = false;
 
     bool is_open() const { return file.is_open(); }
     void clear();

@@ -35,7 +35,11 @@ TEST_F(ModemTransfer, RetrieveAndProgramKeepTheCallUp) {
 
     // Programming it back over the same call.
     engine().clear_requests();
-    ASSERT_TRUE(click_program_config(ctx()).completed);
+    app.op.messages.clear();
+    c("edit_comm_password").setText("1234");  // the retrieve showed the site's own settings
+    const bool programmed = click_program_config(ctx()).completed;
+    for (const auto& m : app.op.messages) ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+    ASSERT_TRUE(programmed);
     EXPECT_EQ(unit_state().commits, 1);
     EXPECT_EQ(unit_state().flash_saves, 1);
     EXPECT_TRUE(unit->modem()->call_up());

@@ -1,8 +1,8 @@
 // The configuration queries of an old-firmware unit (6.x up to 0x6005F): the short system, audio and
 // device status records and the per-index event, county and telephone user records, built from the
 // unit's configuration. Over its serial side such a unit speaks text frames; the engine turns the
-// replies into hexadecimal text. Out-of-range indices and empty user slots answer with an error (a
-// NAK on a text link); an empty county slot answers with a zero record, as the unit does.
+// replies into hexadecimal text. Out-of-range indices answer with an error (a NAK on a text link);
+// an empty county or user slot answers with a zero record.
 //
 // Record layouts are those the application reads (Parts of the blocks): system status (unit number at
 // 5, time zone at 16), system configuration (delay 6, setting 7, originator 8, station 12, RWT 27..31),
@@ -130,10 +130,10 @@ Reply telephone_user_record(const SiteConfig& c, const Request& q) {
     auto i = index_of(q);
     if (!i || *i >= kTelUserSlots || *i + 1 >= static_cast<int>(c.users.users.size())) return Reply::with(-2);
     const UserEntry& u = c.users.users[static_cast<std::size_t>(*i + 1)];
-    if (!u.has_number()) return Reply::with(-2);
+    Bytes b(kTelUserRecordSize, 0);
+    if (!u.has_number()) return Reply::with(1, b);
     std::string code = cut_user_pin(u.pin);
     code = std::string(code.size() < 4 ? 4 - code.size() : 0, '0') + code.substr(0, 4);
-    Bytes b(kTelUserRecordSize, 0);
     put_chars(b, 0, 4, code);
     put_be32(b, 8, u.counties[0]);
     put_chars(b, 40, 32, u.name);

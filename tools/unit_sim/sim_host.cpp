@@ -39,7 +39,11 @@ UnitSimulator::UnitSimulator(UnitOptions options, QObject* parent)
 
 UnitSimulator::~UnitSimulator() {
     close_serial();
-    for (auto* s : tcp_) s->abort();
+    const auto sockets = tcp_.values();
+    for (auto* s : sockets) {
+        s->disconnect(this);
+        s->abort();
+    }
 }
 
 quint16 UnitSimulator::listen_tcp(quint16 port) {
