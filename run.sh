@@ -6,21 +6,27 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 with_sim=1
+app_folder=build
 args=()
-for a in "$@"; do
-  case "$a" in
+while [ $# -gt 0 ]; do
+  case "$1" in
     --no-sim) with_sim=0 ;;
-    *) args+=("$a") ;;
+    --app-folder) app_folder="$2"; args+=("$1" "$2"); shift ;;
+    *) args+=("$1") ;;
   esac
+  shift
 done
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BUILD_TESTS=OFF >/dev/null
-cmake --build build
+# The same configuration as ./test.sh, so the two share one build.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BUILD_TESTS=ON >/dev/null
+cmake --build build --target ondrel ondrel-cli ondrel-unit-sim
 
 # The demo unit: a simulated unit beside the application, when it is built.
+# A fresh application folder gets a demo site that reaches it over TCP.
 sim_pid=
 if [ $with_sim -eq 1 ] && [ -x build/ondrel-unit-sim ]; then
-  build/ondrel-unit-sim --tcp 59911 >/tmp/ondrel-unit-sim.log 2>&1 &
+  build/ondrel-cli site demo --app-folder "$app_folder" --tcp 127.0.0.1:59911 --password 1234
+  build/ondrel-unit-sim --tcp 59911 --password 1234 >"${TMPDIR:-/tmp}/ondrel-unit-sim.log" 2>&1 &
   sim_pid=$!
   trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
 fi

@@ -12,7 +12,13 @@ class OldFirmware : public TransferTest {
 protected:
     void SetUp() override {
         TransferTest::SetUp();
-        serial_config_unit(sim::UnitOptions::old_unit());
+        // The unit already at 38,400 baud and the port open at that speed: the connect goes straight
+        // to the probe instead of trying both speeds with a command the unit does not answer.
+        sim::UnitOptions o = sim::UnitOptions::old_unit();
+        o.serial_baud = 38400;
+        serial_config_unit(o);
+        set_serial_speed(ctx(), 38400);
+        ASSERT_TRUE(serial_open(ctx()));
     }
     // The configuration queries the unit received, in order.
     std::vector<const sim::Request*> queries() const {

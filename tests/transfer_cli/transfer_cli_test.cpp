@@ -43,7 +43,7 @@ std::int64_t unix_now() {
 
 // A unit configuration that differs from the defaults in every kind of block.
 void distinctive(SiteConfig& cfg) {
-    cfg.system_settings.station_id = "KCLI";
+    cfg.system_settings.station_id = "KCLIAMFM";
     cfg.system_settings.time_zone = 4;
     cfg.audio.speaker_volume = 33;
     cfg.chargen.rings = 5;
@@ -124,7 +124,7 @@ TEST_F(TransferCli, RetrieveAsksFirstThenStoresTheUnitsConfigurationAndKeepsABac
     ASSERT_TRUE(got.load(site_file()));
     EXPECT_EQ(unit_fields(got), unit_fields(unit_state().config));
     EXPECT_EQ(got.counties.entries[2].code, 21005u);
-    EXPECT_EQ(got.system_settings.station_id, "KCLI");
+    EXPECT_EQ(got.system_settings.station_id, "KCLIAMFM");
     // The site file as it was before is kept.
     EXPECT_EQ(QDir(QString::fromStdString(app.folder.path() + "Configs/Backup/")).entryList({"Alpha_*.cfg"}).size(),
               1);
@@ -203,7 +203,7 @@ TEST(TransferCliDiff, ListsTheFieldsThatDifferBlockByBlock) {
     testing::qt_app();
     testing::TempFolder dir;
     SiteConfig a, b;
-    b.system_settings.station_id = "KDIF";
+    b.system_settings.station_id = "KDIFAMFM";
     b.counties.put_entry(CountyEntry{21001, 0, 0x1FF, {}});
     ASSERT_TRUE(a.save(dir.file("a.cfg")));
     ASSERT_TRUE(b.save(dir.file("b.cfg")));
@@ -215,7 +215,7 @@ TEST(TransferCliDiff, ListsTheFieldsThatDifferBlockByBlock) {
 
     CliRun d = cli({"config", "diff", fa, fb});
     EXPECT_EQ(d.status, 1);
-    EXPECT_TRUE(has(d.out, "[system_settings]\nsystem_settings.station_id: \"Salvect\" -> \"KDIF\"\n")) << d.out;
+    EXPECT_TRUE(has(d.out, "[system_settings]\nsystem_settings.station_id: \"Salvect \" -> \"KDIFAMFM\"\n")) << d.out;
     EXPECT_TRUE(has(d.out, "[counties]\n")) << d.out;
     EXPECT_FALSE(has(d.out, "[audio]")) << d.out;
 
@@ -267,26 +267,16 @@ TEST(TransferCliProcesses, ProgramThenRetrieveThroughTheUnitProgram) {
     unit.waitForFinished(30000);
 
     // What the unit was programmed with is what the site holds ...
-    SiteConfig programmed, retrieved;
+    SiteConfig programmed;
     ASSERT_TRUE(programmed.load(saved));
     EXPECT_EQ(unit_fields(programmed), unit_fields(app.ctx->cfg()));
-    // ... and the other site now holds it too: only the sites' own blocks and the system name differ.
+    // ... and the other site now holds it too: only the site names differ.
     const QString alpha = QString::fromStdString(app.ctx->state.site_config_file);
     CliRun d = cli({"config", "diff", alpha, QString(alpha).replace("Alpha.cfg", "Beta.cfg")});
     ASSERT_EQ(d.status, 1) << d.out << d.err;
-    for (const char* block : {"[system_settings]", "[audio]", "[chargen]", "[eas_events]", "[counties]", "[users]",
-                              "[text_ean]", "[network_card]", "[dvs168]", "[vision]", "[scte18]", "[snmp]",
-                              "[ip_switch]"}) {
-        if (std::string(block) == "[system_settings]" && has(d.out, "[system_settings]")) {
-            // Only the name line.
-            const std::string part = d.out.substr(d.out.find("[system_settings]"));
-            const std::string body = part.substr(part.find('\n') + 1);
-            const std::string first = body.substr(0, body.find('\n'));
-            EXPECT_EQ(first.rfind("system_settings.site_name:", 0), 0u) << d.out;
-            continue;
-        }
-        EXPECT_FALSE(has(d.out, block)) << d.out;
-    }
+    EXPECT_EQ(d.out,
+              "[main_information]\nmain_information.site_name: \"Alpha\" -> \"Beta\"\n"
+              "[system_settings]\nsystem_settings.site_name: \"Alpha\" -> \"Beta\"\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/ip_text.h"
+#include "config_handlers.h"
 #include "sim_host.h"
 
 namespace {
@@ -24,6 +25,8 @@ const char* const kUsage =
     "  --fault SPEC           no-reply, drop-first, noise=N, wrong-sequence, bad-header-sum,\n"
     "                         bad-payload-sum, error=CODE, delay=MS, close-after=N;\n"
     "                         each optionally @CODE (only that command) and *TIMES\n"
+    "  --config FILE          start from the configuration of a site file\n"
+    "  --save FILE            write what the unit is programmed with to a site file\n"
     "  --log                  print every request received\n";
 
 long number(const std::string& s) { return std::stol(s, nullptr, 0); }
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     SerialOptions serial;
     bool want_serial = false, log = false;
     std::vector<long> ports;
+    std::string config_file, save_file;
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -71,7 +75,9 @@ int main(int argc, char** argv) {
                 auto f = parse_fault(spec);
                 if (!f) throw std::invalid_argument("bad fault: " + spec);
                 options.faults.push_back(*f);
-            } else if (a == "--log") log = true;
+            } else if (a == "--config") config_file = value();
+            else if (a == "--save") save_file = value();
+            else if (a == "--log") log = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
@@ -85,6 +91,11 @@ int main(int argc, char** argv) {
     }
     if (ports.empty() && !want_serial) ports.push_back(59911);
     UnitSimulator sim(options);
+    if (!config_file.empty() && !load_unit_config(sim.engine(), config_file)) {
+        std::cerr << "ondrel-unit-sim: " << config_file << ": not a configuration file\n";
+        return 2;
+    }
+    if (!save_file.empty()) unit_config(sim.engine()).save_path = save_file;
     if (log)
         sim.engine().on_request = [](const Request& r) {
             std::cout << "request " << (r.text ? "text " : "binary ") << "0x" << ondrel::hex_text(r.code, 5)
