@@ -4,7 +4,9 @@
 //  - over a serial pseudo-terminal paced at 38,400 baud, each operation beside the time its bytes need
 //    on the wire (ten bits a byte, requests and replies).
 // The operations' pauses for the unit (completion, commit settling, SCTE-18 slots) are set to zero.
-// Prints the medians side by side with their ratios.
+// The retrieve ends by writing the site file, flushed to the disk; the application folder is put on
+// a memory file system (/dev/shm) where there is one, and the file write is also timed on its own
+// and on the disk. Prints medians side by side with their ratios (and the ratio of the fastest runs).
 //
 // Run: build/bench/transfer_bench [--runs N] [--serial-runs N] [--no-serial]
 #include <QCoreApplication>
@@ -259,7 +261,7 @@ void row(const char* what, const char* link, std::size_t requests, const std::ve
          const std::vector<double>& base_ms, double goal) {
     const double ratio = median(op_ms) / median(base_ms);
     const double best = *std::min_element(op_ms.begin(), op_ms.end()) / *std::min_element(base_ms.begin(), base_ms.end());
-    std::printf("%-26s %-6s %3zu requests  operation %8.1f ms  %-11s %8.1f ms  ratio %.3f (fastest %.3f)  goal <= %.2f: "
+    std::printf("%-27s %-6s %3zu requests  operation %8.1f ms  %-11s %8.1f ms  ratio %.3f (fastest %.3f)  goal <= %.2f: "
                 "%s\n",
                 what, link, requests, median(op_ms), versus, median(base_ms), ratio, best, goal,
                 std::min(ratio, best) <= goal ? "met" : "MISSED");
@@ -288,7 +290,7 @@ void tcp_case(bool program, int runs, const QString& folder, const char* what) {
         save_changed_blocks(s.ctx);
         save.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    std::printf("%-26s site file write alone %.2f ms\n", "", median(save));
+    std::printf("%-27s site file write alone %.2f ms\n", "", median(save));
     if (folder.isEmpty()) return;  // the disk's flush time varies too much to take it away
     std::vector<double> rest;
     for (std::size_t i = 0; i < op.size(); ++i) rest.push_back(op[i] - median(save));
@@ -307,7 +309,7 @@ void serial_case(bool program, int runs, const QString& folder) {
     }
     const double wire_ms = static_cast<double>(bytes) * 10 * 1000 / kSerialBaud;
     row(program ? "program" : "retrieve", "serial", requests, op, "wire time", {wire_ms}, 1.10);
-    std::printf("%-26s %zu bytes on the line at 38,400 baud, 10 bits a byte\n", "", bytes);
+    std::printf("%-27s %zu bytes on the line at 38,400 baud, 10 bits a byte\n", "", bytes);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void install(UnitEngine& u) {
     u.set_handler(cmd::kLogOff, log_off);
 }
 
-const SimHandlerModule link_module(install);
+const SimHandlerModule link_module(install, 0);
 
 }  // namespace
 }  // namespace ondrel::sim

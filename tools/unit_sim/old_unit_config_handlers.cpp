@@ -140,15 +140,18 @@ Reply telephone_user_record(const SiteConfig& c, const Request& q) {
     return Reply::with(1, b);
 }
 
+// Old units answer these codes with their per-index records; a new unit gives the same codes other
+// meanings (0x50008 reads a log record), so its requests go on to the handler installed before.
 void install(UnitEngine& u) {
     for (CommandCode code : {kQueryOldSystem, kQueryOldSystemConfig, kQueryEvent, kQueryCounty, kQueryTelUser})
-        u.set_handler(code, [](UnitEngine& e, const Request& q) {
+        u.set_handler(code, [next = u.handler(code)](UnitEngine& e, const Request& q) {
             if (auto r = old_unit_config_reply(e, q)) return *r;
-            return Reply::with(-1);
+            return next ? next(e, q) : Reply::with(-1);
         });
 }
 
-const SimHandlerModule old_unit_module(install);
+// Installed after the other modules, so it can hand requests on to them.
+const SimHandlerModule old_unit_module(install, 2);
 
 }  // namespace
 

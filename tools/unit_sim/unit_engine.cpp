@@ -10,8 +10,8 @@
 namespace ondrel::sim {
 namespace {
 
-std::vector<void (*)(UnitEngine&)>& modules() {
-    static std::vector<void (*)(UnitEngine&)> m;
+std::vector<std::pair<int, void (*)(UnitEngine&)>>& modules() {
+    static std::vector<std::pair<int, void (*)(UnitEngine&)>> m;
     return m;
 }
 
@@ -90,7 +90,7 @@ std::int64_t text_command(std::string_view body, std::string_view& arg) {
 
 }  // namespace
 
-SimHandlerModule::SimHandlerModule(void (*install)(UnitEngine&)) { modules().push_back(install); }
+SimHandlerModule::SimHandlerModule(void (*install)(UnitEngine&), int rank) { modules().push_back({rank, install}); }
 
 std::optional<Fault> parse_fault(std::string_view text) {
     Fault f;
@@ -174,7 +174,9 @@ UnitEngine::UnitEngine(UnitOptions options) : options_(std::move(options)) {
     std::copy(kMakerMacPrefix.begin(), kMakerMacPrefix.end(), board_.mac.begin());
     std::copy(options_.mac_tail.begin(), options_.mac_tail.end(), board_.mac.begin() + 3);
     board_.model_code = 17707;
-    for (auto install : modules()) install(*this);
+    auto ordered = modules();
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& module : ordered) module.second(*this);
 }
 
 void UnitEngine::set_handler(CommandCode code, Handler handler) { handlers_[code] = std::move(handler); }

@@ -112,6 +112,12 @@ public:
 
     void set_handler(CommandCode code, Handler handler);
     bool has_handler(CommandCode code) const { return handlers_.count(code) != 0; }
+    // The handler installed for a code (empty when none), so a module can answer some requests of a
+    // code and hand the others on.
+    Handler handler(CommandCode code) const {
+        auto it = handlers_.find(code);
+        return it == handlers_.end() ? Handler() : it->second;
+    }
 
     // Bytes received on a connection; the unit's answers are appended to out.
     void receive(int connection, Channel channel, ByteSpan bytes, std::vector<Output>& out);
@@ -161,8 +167,11 @@ private:
     std::map<std::string, std::any> store_;
 };
 
+// A module installs its handlers when an engine is created. Modules install in the order of their
+// rank, then of registration: the link's own handlers (rank 0) first, so a capability that answers one of
+// the same commands more fully (rank 1, the default) always replaces them, whatever the link order.
 struct SimHandlerModule {
-    explicit SimHandlerModule(void (*install)(UnitEngine&));
+    explicit SimHandlerModule(void (*install)(UnitEngine&), int rank = 1);
 };
 
 // The old unit's 12-byte version record for its options.
