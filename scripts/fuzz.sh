@@ -8,6 +8,9 @@ runs=${1:-1000000}
 shift || true
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz
+# Allocation stacks are not kept: a finding still reports where it happened, and the campaign runs
+# several times faster.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
