@@ -9,25 +9,13 @@
 #include "app/ops/cli_registry.h"
 #include "link/comm_device.h"
 #include "link/frames.h"
+#include "link/ops/cli_transport.h"
 #include "link/ops/link_session.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
 
 namespace ondrel {
 namespace {
-
-std::optional<std::uint64_t> number_arg(const std::string& s) {
-    std::string_view v = s;
-    int base = 10;
-    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-        v.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
-    return n;
-}
 
 std::optional<Bytes> hex_arg(std::string s) {
     std::erase_if(s, [](char c) { return c == ' ' || c == ':' || c == '-'; });
@@ -57,7 +45,7 @@ int frame_command(const std::vector<std::string>& args, std::ostream& out, std::
         err << usage;
         return 2;
     }
-    auto code = number_arg(args[0]);
+    auto code = cli_number(args[0]);
     if (!code || *code > 0xFFFFFFFFu) {
         err << "ondrel-cli: bad command code '" << args[0] << "'\n" << usage;
         return 2;
@@ -82,7 +70,7 @@ int frame_command(const std::vector<std::string>& args, std::ostream& out, std::
                 }
                 payload = *p;
             } else {
-                auto n = number_arg(v);
+                auto n = cli_number(v);
                 if (!n || *n > 0xFFFFFFFFu) {
                     err << "ondrel-cli: bad number '" << v << "'\n";
                     return 2;
@@ -124,14 +112,6 @@ private:
     std::ostream& err_;
 };
 
-// A port given as 1..32 or as a device path (which then stands for port 1).
-int port_arg(const std::string& s) {
-    auto n = number_arg(s);
-    if (n && *n >= 1 && *n <= static_cast<std::uint64_t>(kMaxSerialPort)) return static_cast<int>(*n);
-    set_serial_port_path(1, QString::fromStdString(s));
-    return 1;
-}
-
 int connect_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const char* usage =
         "usage: ondrel-cli connect --tcp HOST:PORT | --serial N|PATH [--baud B] | --modem PORT --dial NUMBER\n"
@@ -151,7 +131,7 @@ int connect_command(const std::vector<std::string>& args, std::ostream& out, std
         else if (a == "--dial") dial = v;
         else if (a == "--password") password = v;
         else if (a == "--baud") {
-            auto n = number_arg(v);
+            auto n = cli_number(v);
             if (!n || (*n != 9600 && *n != 38400)) {
                 err << "ondrel-cli: the speed is 9600 or 38400\n";
                 return 2;
@@ -169,27 +149,7 @@ int connect_command(const std::vector<std::string>& args, std::ostream& out, std
     auto ctx = std::make_unique<AppContext>();
     CliOperator op(err);
     ctx->op = &op;
-    if (!tcp.empty()) {
-        auto colon = tcp.rfind(':');
-        auto port = colon == std::string::npos ? std::nullopt : number_arg(tcp.substr(colon + 1));
-        if (!port || *port == 0 || *port > 65535) {
-            err << "ondrel-cli: --tcp wants HOST:PORT\n";
-            return 2;
-        }
-        select_transport(*ctx, QString::fromStdString(std::string(kTcpDeviceText)));
-        ctx->c("edit_comm_ip").setText(QString::fromStdString(tcp.substr(0, colon)));
-        ctx->c("spin_comm_tcp_port").setPosition(static_cast<int>(*port));
-    } else if (!serial.empty()) {
-        select_transport(*ctx, QString::fromStdString(direct_device_text(port_arg(serial))));
-        if (baud == 38400) {
-            // Already at the fast speed: the unit is probed at once.
-            set_serial_speed(*ctx, baud);
-            serial_open(*ctx);
-        }
-    } else {
-        select_transport(*ctx, "Hayes Modem on COM" + QString::number(port_arg(modem)));
-        ctx->c("edit_comm_tel_num").setText(QString::fromStdString(dial));
-    }
+    if (!CliTransport{tcp, serial, modem, dial, baud}.apply(*ctx, err)) return 2;
     click_connect(*ctx);
     int status = 0;
     if (!ctx->state.link_ok) {

@@ -13,6 +13,7 @@
 #include "link/comm_device.h"
 #include "link/ops/link_session.h"
 #include "link/ops/serial_ports.h"
+#include "link/ops/cli_transport.h"
 #include "link/ops/session.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/log_ops.h"
@@ -56,12 +57,6 @@ private:
     std::ostream& err_;
 };
 
-std::optional<unsigned> number_arg(const std::string& s) {
-    unsigned n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, 10);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
-}
 
 std::optional<int> filter_arg(const std::string& s) {
     static const char* const kNames[] = {"all", "alert-activity", "alert-rx-tx", "alert-status", "system-status"};
@@ -73,13 +68,6 @@ std::optional<int> filter_arg(const std::string& s) {
     return std::nullopt;
 }
 
-// A serial port given as 1..32 or as a device path (which then stands for port 1).
-int port_arg(const std::string& s) {
-    auto n = number_arg(s);
-    if (n && *n >= 1 && *n <= static_cast<unsigned>(kMaxSerialPort)) return static_cast<int>(*n);
-    set_serial_port_path(1, QString::fromStdString(s));
-    return 1;
-}
 
 int download(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string folder = ".", site, filter_text, log_file, tcp, serial, modem, dial;
@@ -161,22 +149,7 @@ int download(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     show_comm_settings(*ctx);
     apply_comm_device(*ctx);
-    if (!tcp.empty()) {
-        auto colon = tcp.rfind(':');
-        auto port = colon == std::string::npos ? std::nullopt : number_arg(tcp.substr(colon + 1));
-        if (!port || *port == 0 || *port > 65535) {
-            err << "ondrel-cli: --tcp wants HOST:PORT\n";
-            return 2;
-        }
-        select_transport(*ctx, QString::fromStdString(std::string(kTcpDeviceText)));
-        ctx->c("edit_comm_ip").setText(QString::fromStdString(tcp.substr(0, colon)));
-        ctx->c("spin_comm_tcp_port").setPosition(static_cast<int>(*port));
-    } else if (!serial.empty()) {
-        select_transport(*ctx, QString::fromStdString(direct_device_text(port_arg(serial))));
-    } else if (!modem.empty()) {
-        select_transport(*ctx, "Hayes Modem on COM" + QString::number(port_arg(modem)));
-        ctx->c("edit_comm_tel_num").setText(QString::fromStdString(dial));
-    }
+    if (!CliTransport{tcp, serial, modem, dial, 0}.apply(*ctx, err)) return 2;
     // The page as the operator would have it: the download filter chosen.
     bind_logs_page(*ctx);
     ctx->c("radbtn_log_filter").setItemIndex(filter);

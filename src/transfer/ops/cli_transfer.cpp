@@ -12,6 +12,7 @@
 #include "link/comm_device.h"
 #include "link/ops/link_session.h"
 #include "link/ops/serial_ports.h"
+#include "link/ops/cli_transport.h"
 #include "link/ops/session.h"
 #include "sites/ops/site_ops.h"
 #include "transfer/ops/config_transfer.h"
@@ -42,12 +43,6 @@ private:
     bool yes_;
 };
 
-std::optional<std::uint64_t> number_arg(const std::string& s) {
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, 10);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
-}
 
 struct Options {
     std::string app_folder, site, tcp, serial, modem, dial, password;
@@ -80,7 +75,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
         else if (a == "--dial") o.dial = v;
         else if (a == "--password") o.password = v;
         else if (a == "--baud") {
-            auto n = number_arg(v);
+            auto n = cli_number(v);
             if (!n || (*n != 9600 && *n != 38400)) {
                 err << "ondrel-cli: the speed is 9600 or 38400\n";
                 return std::nullopt;
@@ -99,12 +94,6 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     return o;
 }
 
-int port_arg(const std::string& s) {
-    auto n = number_arg(s);
-    if (n && *n >= 1 && *n <= 32) return static_cast<int>(*n);
-    set_serial_port_path(1, QString::fromStdString(s));
-    return 1;
-}
 
 // Runs one operation for the site: 0 done, 1 failed, 2 bad input.
 int run_for_site(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -123,26 +112,7 @@ int run_for_site(const std::vector<std::string>& args, std::ostream& out, std::o
     set_app_folder(*ctx, folder);
     form_create(*ctx);
     switch_site(*ctx, o->site);
-    if (!o->tcp.empty()) {
-        auto colon = o->tcp.rfind(':');
-        auto port = colon == std::string::npos ? std::nullopt : number_arg(o->tcp.substr(colon + 1));
-        if (!port || *port == 0 || *port > 65535) {
-            err << "ondrel-cli: --tcp wants HOST:PORT\n";
-            return 2;
-        }
-        select_transport(*ctx, QString::fromStdString(std::string(kTcpDeviceText)));
-        ctx->c("edit_comm_ip").setText(QString::fromStdString(o->tcp.substr(0, colon)));
-        ctx->c("spin_comm_tcp_port").setPosition(static_cast<int>(*port));
-    } else if (!o->serial.empty()) {
-        select_transport(*ctx, QString::fromStdString(direct_device_text(port_arg(o->serial))));
-        if (o->baud == 38400) {
-            set_serial_speed(*ctx, o->baud);
-            serial_open(*ctx);
-        }
-    } else {
-        select_transport(*ctx, "Hayes Modem on COM" + QString::number(port_arg(o->modem)));
-        ctx->c("edit_comm_tel_num").setText(QString::fromStdString(o->dial));
-    }
+    if (!CliTransport{o->tcp, o->serial, o->modem, o->dial, o->baud}.apply(*ctx, err)) return 2;
     if (!o->password.empty()) ctx->c("edit_comm_password").setText(QString::fromStdString(o->password));
     Component& bar = ctx->c("barUload");
     int last = -1;
