@@ -17,7 +17,7 @@ std::vector<Output> feed(UnitEngine& u, const Bytes& bytes, Channel ch = Channel
     return out;
 }
 
-TEST(UnitEngine, FaultSpecifications) {
+TEST(UnitEngine, FaultOptionsAreParsed) {
     auto f = parse_fault("error=-7@0x30001*2");
     ASSERT_TRUE(f);
     EXPECT_EQ(f->kind, FaultKind::ErrorCode);
