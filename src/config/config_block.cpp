@@ -1,8 +1,6 @@
 #include "config/config_block.h"
 
 #include <chrono>
-#include <cstdio>
-#include <unistd.h>
 
 namespace ondrel {
 
@@ -30,15 +28,10 @@ bool save_block(ConfigBlock& block, ConfigFileHandle& h, const std::string& path
     if (h.is_open()) {
         ok = write_validated(block, h, replace);
     } else if (replace) {
-        std::string current;
-        if (!is_config_file(path) || !read_whole_file(path, current)) return false;
-        std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-        ConfigFileHandle own;
-        ok = write_file_atomically(tmp, current.data(), current.size()) && open_for_update(tmp, own) &&
-             write_validated(block, own, true);
-        close_config_file(own);
-        ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(tmp.c_str());
+        bool reached = false;
+        ok = update_config_file(path, [&](ConfigFileHandle& own) { return write_validated(block, own, true); },
+                                &reached);
+        if (!reached) return false;
     } else {
         ConfigFileHandle own;
         ok = create_config_file(path, own) && write_validated(block, own, false);

@@ -1,6 +1,9 @@
 #include "config/config_container.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace ondrel {
 namespace {
@@ -203,6 +206,31 @@ bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHa
     bool ok = write_pieces(h.file, offset + BlockHeader::kSize, data.data(), data.size());
     if (append) h.file_size = h.file.size();
     return ok;
+}
+
+std::string temporary_beside(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
+
+bool commit_temporary(bool ok, const std::string& tmp, const std::string& path) {
+    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+bool update_config_file(const std::string& path, const std::function<bool(ConfigFileHandle&)>& edit,
+                        bool* edit_ran) {
+    if (edit_ran) *edit_ran = false;
+    std::string current;
+    if (!is_config_file(path) || !read_whole_file(path, current)) return false;
+    std::string tmp = temporary_beside(path);
+    ConfigFileHandle h;
+    if (!write_file_atomically(tmp, current.data(), current.size()) || !open_for_update(tmp, h)) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    if (edit_ran) *edit_ran = true;
+    bool ok = edit(h);
+    close_config_file(h);
+    return commit_temporary(ok, tmp, path);
 }
 
 void close_config_file(ConfigFileHandle& h) {

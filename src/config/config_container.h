@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ std::int32_t read_block(std::int32_t shortest, std::int32_t longest, Bytes& out,
 // shorter), appending when there is none; without replace, at the end of the file.
 bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHandle& h, BlockTag tag);
 void close_config_file(ConfigFileHandle& h);
+// A temporary file name beside the target, for writing a complete new file that is then renamed over it.
+std::string temporary_beside(const std::string& path);
+// Renames a completed temporary file over the target; removes it instead when ok is false or the rename fails.
+bool commit_temporary(bool ok, const std::string& tmp, const std::string& path);
+// Updates an existing configuration file without ever leaving it half-written: the edit runs on a copy
+// opened for update, and the copy replaces the file only when the edit succeeded. False when the file is
+// not a configuration file, cannot be copied, or the edit fails; edit_ran tells whether the edit was reached.
+bool update_config_file(const std::string& path, const std::function<bool(ConfigFileHandle&)>& edit,
+                        bool* edit_ran = nullptr);
 // True when the file opens as a configuration file; opens it read-only and closes it again.
 bool is_config_file(const std::string& path);
 // True for a file of 32 to 64 bytes that starts with a valid header: too short for open_for_update,

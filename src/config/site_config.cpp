@@ -1,22 +1,7 @@
 #include "config/site_config.h"
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace ondrel {
-namespace {
-
-std::string temporary_beside(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
-
-// Renames a completed temporary file over the target; removes it when anything failed.
-bool commit_temporary(bool ok, const std::string& tmp, const std::string& path) {
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmp.c_str());
-    return ok;
-}
-
-}  // namespace
-
 std::vector<ConfigBlock*> SiteConfig::blocks_in_file_order() {
     return {&main_info, &board_info, &system_settings, &audio,   &chargen, &eas_events, &counties, &users,
             &text_ean,  &network_card, &dvs168,        &vision, &scte18,  &snmp,       &ip_switch};
@@ -99,46 +84,41 @@ bool SiteConfig::save(const std::string& path) {
 
 bool SiteConfig::save_changed(const std::string& path, const SaveChangedHooks& hooks) {
     if (!config_changed) return true;
-    std::string current;
-    if (!is_config_file(path) || !read_whole_file(path, current)) return false;
-    std::string tmp = temporary_beside(path);
-    ConfigFileHandle h;
-    if (!write_file_atomically(tmp, current.data(), current.size()) || !open_for_update(tmp, h)) {
-        std::remove(tmp.c_str());
-        return false;
-    }
     // Blocks are marked saved only once the whole file has been replaced.
     std::vector<ConfigBlock*> written;
     bool ok = true;
-    auto write = [&](ConfigBlock& b, const std::function<void()>& before = {}) {
-        if (!ok || !b.changed) return;
-        if (before) before();
-        ok = save_block(b, h, tmp, true);
-        b.changed = true;
-        written.push_back(&b);
+    auto write_changed = [&](ConfigFileHandle& h) {
+        auto write = [&](ConfigBlock& b, const std::function<void()>& before = {}) {
+            if (!ok || !b.changed) return;
+            if (before) before();
+            ok = save_block(b, h, path, true);
+            b.changed = true;
+            written.push_back(&b);
+        };
+        write(main_info, hooks.before_main_info);
+        write(board_info);
+        write(system_settings);
+        write(audio, hooks.before_audio);
+        write(chargen);
+        if (ok && eas_events.changed) {
+            ok = save_block(eas_events, h, path, true) && save_block(text_ean, h, path, true);
+            eas_events.changed = true;
+            written.push_back(&eas_events);
+        }
+        write(counties);
+        write(users);
+        write(network_card, hooks.before_network_card);
+        write(vision);
+        write(dvs168);
+        write(scte18);
+        write(snmp);
+        write(ip_switch);
+        return ok;
     };
-    write(main_info, hooks.before_main_info);
-    write(board_info);
-    write(system_settings);
-    write(audio, hooks.before_audio);
-    write(chargen);
-    if (ok && eas_events.changed) {
-        ok = save_block(eas_events, h, tmp, true) && save_block(text_ean, h, tmp, true);
-        eas_events.changed = true;
-        written.push_back(&eas_events);
-    }
-    write(counties);
-    write(users);
-    write(network_card, hooks.before_network_card);
-    write(vision);
-    write(dvs168);
-    write(scte18);
-    write(snmp);
-    write(ip_switch);
-    close_config_file(h);
+    bool edit_ran = false;
     // A block that cannot be replaced in place (the stored one is shorter) would otherwise be lost:
     // the whole configuration is then written as a new file instead.
-    bool replaced = commit_temporary(ok, tmp, path) || (!ok && save(path));
+    bool replaced = update_config_file(path, write_changed, &edit_ran) || (edit_ran && !ok && save(path));
     if (!replaced) return false;
     for (ConfigBlock* b : written) b->changed = false;
     text_ean.changed = false;
