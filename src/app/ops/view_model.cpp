@@ -13,6 +13,10 @@ Component& ViewModel::operator[](const QString& name) {
     return *c;
 }
 
+void ViewModel::declare(const QStringList& names) {
+    for (const auto& name : names) (void)(*this)[name];
+}
+
 const QList<QPair<QString, QString>>& ViewModel::main_pages() {
     static const QList<QPair<QString, QString>> pages = {
         {"tab_main", " Main "},         {"tab_general", "General "},   {"tab_county_cfg", "Counties "},

@@ -15,6 +15,9 @@ class ViewModel : public QObject {
 public:
     explicit ViewModel(QObject* parent = nullptr);
 
+    // Declares the components a module owns (idempotent): each is created enabled, visible and empty.
+    // Every module declares the names it uses, so a misspelt name can be told from a real one.
+    void declare(const QStringList& names);
     // The component of that name, created (enabled, visible, empty) when first named.
     Component& operator[](const QString& name);
     Component& get(const QString& name) { return (*this)[name]; }

@@ -1,0 +1,48 @@
+// Running one operation for a site from the command line, as the window would run it: the
+// application folder and site of --app-folder / --site, the transport and password of the transport
+// options, questions answered from --yes, messages on the error stream, progress on the error stream.
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+#include "app/ops/app_context.h"
+#include "app/ops/cli_args.h"
+#include "app/ops/operator.h"
+
+namespace ondrel {
+
+// The operator of a command-line run: information goes to out, warnings and errors to err (and mark
+// the run failed), questions are answered yes only with --yes, file dialogs are cancelled.
+class CliOperator : public Operator {
+public:
+    CliOperator(std::ostream& out, std::ostream& err, bool yes) : out_(out), err_(err), yes_(yes) {}
+    void message(const QString& text, const QString& title, Icon icon) override;
+    bool ask_ok_cancel(const QString& text, const QString& title) override { return ask(text, title); }
+    bool ask_yes_no(const QString& text, const QString& title) override { return ask(text, title); }
+    QString choose_open_file(const QString&, const QString&, const QString&) override { return {}; }
+    QString choose_save_file(const QString&, const QString&, const QString&) override { return {}; }
+    // A warning or error was shown.
+    bool failure_shown = false;
+    // Any message was shown.
+    bool message_shown = false;
+
+private:
+    bool ask(const QString& text, const QString& title);
+    std::ostream& out_;
+    std::ostream& err_;
+    bool yes_;
+};
+
+struct CliSiteOptions {
+    // The operation talks to a unit: a transport must be named or remembered by the site.
+    bool needs_unit = true;
+};
+
+// Runs the operation for the site of the options. The operation returns whether it succeeded.
+// Exit status: kExitDone when it succeeded and showed no warning or error, kExitFailed when it failed
+// or showed one, kExitBadUsage for bad options (unknown folder or site, a bad transport).
+int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
+                 const std::function<bool(AppContext&)>& operation, CliSiteOptions options = {});
+
+}  // namespace ondrel
