@@ -47,6 +47,18 @@ void Component::setPosition(int v) {
     position_ = v;
     emit changed();
 }
+void Component::setMin(int v) {
+    if (min_ == v) return;
+    min_ = v;
+    emit changed();
+}
+
+void Component::setColumns(const QStringList& v) {
+    if (columns_ == v) return;
+    columns_ = v;
+    emit changed();
+}
+
 void Component::setMax(int v) {
     if (max_ == v) return;
     max_ = v;

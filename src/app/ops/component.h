@@ -1,6 +1,18 @@
 // One component of the window view model, named as the windows name it, with the properties the
 // operations read and write. The Qt Widgets windows, the command-line tool and the tests' scripted
 // operator all bind to these objects; no operation needs a widget.
+//
+// How each kind of control keeps its value:
+//   edit_    Text (dynamic property "MaxLength" limits what the operator can type)
+//   spin_    Position within Min..Max
+//   cb_      Checked
+//   combo_   Lines are the items, ItemIndex the chosen one (-1: none)
+//   list_    Lines are the items, ItemIndex the current one; Checked items of a check list in
+//            selected() (MultiSelect)
+//   grid_    Columns are the column titles, Lines the rows with their cells separated by '\t',
+//            ItemIndex the selected row (-1: none)
+//   memo/mmo Lines
+//   panel_   Visible; a modal panel's accept button Tag is 0 while open, > 0 accepted, < 0 cancelled
 #pragma once
 
 #include <QObject>
@@ -18,7 +30,9 @@ class Component : public QObject {
     Q_PROPERTY(bool Checked READ checked WRITE setChecked NOTIFY changed)
     Q_PROPERTY(int ItemIndex READ itemIndex WRITE setItemIndex NOTIFY changed)
     Q_PROPERTY(int Position READ position WRITE setPosition NOTIFY changed)
+    Q_PROPERTY(int Min READ min WRITE setMin NOTIFY changed)
     Q_PROPERTY(int Max READ max WRITE setMax NOTIFY changed)
+    Q_PROPERTY(QStringList Columns READ columns WRITE setColumns NOTIFY changed)
     Q_PROPERTY(QStringList Lines READ lines WRITE setLines NOTIFY changed)
     Q_PROPERTY(bool MultiSelect READ multiSelect WRITE setMultiSelect NOTIFY changed)
 
@@ -35,7 +49,10 @@ public:
     bool checked() const { return checked_; }
     int itemIndex() const { return item_index_; }
     int position() const { return position_; }
+    int min() const { return min_; }
     int max() const { return max_; }
+    // The column titles of a grid.
+    QStringList columns() const { return columns_; }
     // The lines of a memo, the items of a list, or the panels of a status bar.
     QStringList lines() const { return lines_; }
     // The selected item indexes of a list with multiple selection.
@@ -51,7 +68,9 @@ public:
     void setChecked(bool v);
     void setItemIndex(int v);
     void setPosition(int v);
+    void setMin(int v);
     void setMax(int v);
+    void setColumns(const QStringList& v);
     void setLines(const QStringList& v);
     void setSelected(const QList<int>& v);
     void setMultiSelect(bool v);
@@ -83,7 +102,9 @@ private:
     bool checked_ = false;
     int item_index_ = -1;
     int position_ = 0;
+    int min_ = 0;
     int max_ = 100;
+    QStringList columns_;
     QStringList lines_;
     QList<int> selected_;
     bool multi_select_ = false;
