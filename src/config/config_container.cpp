@@ -188,11 +188,20 @@ bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHa
     if (!h.is_open() || h.block_count < 1 || tag.empty() || length < 4 || length > BlockHeader::kMaxLength)
         return false;
     std::int64_t offset = -1;
+    Bytes padded;
     if (replace) {
         BlockHeader stored = find_block(h, tag, true);
         if (stored.length != 0) {
             if (stored.length < length) return false;
             offset = h.data_position;
+            // Shorter data keeps the stored length, zero-filled behind it: the next block header stays
+            // where the chain expects it, and every reader takes at most its own longest length.
+            if (stored.length > length) {
+                padded.assign(data.begin(), data.end());
+                padded.resize(static_cast<std::size_t>(stored.length), 0);
+                data = padded;
+                length = stored.length;
+            }
         }
     }
     bool append = offset < 0;
@@ -211,8 +220,8 @@ bool write_block(ByteSpan data, std::int32_t version, bool replace, ConfigFileHa
 std::string temporary_beside(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
 
 bool commit_temporary(bool ok, const std::string& tmp, const std::string& path) {
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmp.c_str());
+    ok = ok && take_mode_of(path, tmp) && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
     return ok;
 }
 
@@ -224,7 +233,7 @@ bool update_config_file(const std::string& path, const std::function<bool(Config
     std::string tmp = temporary_beside(path);
     ConfigFileHandle h;
     if (!write_file_atomically(tmp, current.data(), current.size()) || !open_for_update(tmp, h)) {
-        std::remove(tmp.c_str());
+        ::unlink(tmp.c_str());
         return false;
     }
     if (edit_ran) *edit_ran = true;

@@ -61,10 +61,11 @@ bool RawFile::open(const std::string& path, Mode mode) {
         case Mode::ReadWrite: flags |= O_RDWR; break;
         case Mode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
         case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0644);
+        fd = ::open(path.c_str(), flags, S_IRUSR | S_IWUSR);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     struct stat st {};
@@ -140,8 +141,8 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
     if (!f.open(tmp, RawFile::Mode::CreateTruncate)) return false;
     bool ok = f.write_at(0, data, n) && f.sync();
     f.close();
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (!ok || !take_mode_of(path, tmp) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
         return false;
     }
     return true;
@@ -154,6 +155,22 @@ bool read_whole_file(const std::string& path, std::string& out) {
     if (n < 0) return false;
     out.resize(static_cast<std::size_t>(n));
     return f.read_at(0, out.data(), out.size()) == n;
+}
+
+bool take_mode_of(const std::string& model, const std::string& path) {
+    struct stat st {};
+    if (::stat(model.c_str(), &st) != 0) return errno == ENOENT;
+    return ::chmod(path.c_str(), st.st_mode & 07777) == 0;
+}
+
+NewFileResult write_new_file(const std::string& path, const void* data, std::size_t n) {
+    RawFile f;
+    if (!f.open(path, RawFile::Mode::CreateNew)) return errno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+    bool ok = f.write_at(0, data, n) && f.sync();
+    f.close();
+    if (ok) return NewFileResult::Written;
+    ::unlink(path.c_str());
+    return NewFileResult::Failed;
 }
 
 }  // namespace ondrel

@@ -9,7 +9,9 @@ namespace ondrel {
 
 class RawFile {
 public:
-    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate, CreateTruncate };
+    // Files created here are readable and writable by their owner only: they hold scrambled passwords.
+    // CreateNew fails when the file exists already.
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate, CreateTruncate, CreateNew };
 
     RawFile() = default;
     ~RawFile();
@@ -41,5 +43,12 @@ bool file_exists(const std::string& path);
 // sees either the old file or the whole new one, never a half-written file.
 bool write_file_atomically(const std::string& path, const void* data, std::size_t n);
 bool read_whole_file(const std::string& path, std::string& out);
+// Gives the file at path the permission bits of model, so a rewrite keeps the mode an operator chose.
+// True when done, or when model does not exist (the new file keeps its owner-only mode).
+bool take_mode_of(const std::string& model, const std::string& path);
+
+enum class NewFileResult { Written, Exists, Failed };
+// Writes a file that must not exist yet (owner-only); a file that could not be written whole is removed.
+NewFileResult write_new_file(const std::string& path, const void* data, std::size_t n);
 
 }  // namespace ondrel

@@ -138,6 +138,30 @@ TEST_F(Container, ReplaceRewritesInPlaceAndAppendsAMissingBlock) {
     EXPECT_EQ(Bytes(b.end() - 8, b.end()), filled(8, 7));
 }
 
+TEST_F(Container, ReplacingWithShorterDataKeepsTheBlocksBehindIt) {
+    const BlockTag a = BlockTag::of("AAAA", "aaaa"), b = BlockTag::of("BBBB", "bbbb"), c = BlockTag::of("CCCC", "cccc");
+    make({{a, filled(100, 1)}, {b, filled(50, 2)}, {c, filled(40, 3)}});
+    const std::size_t size = read_bytes(path).size();
+    {
+        ConfigFileHandle h;
+        ASSERT_TRUE(open_for_update(path, h));
+        ASSERT_TRUE(write_block(filled(60, 9), 2, true, h, a));
+        close_config_file(h);
+    }
+    EXPECT_EQ(read_bytes(path).size(), size);
+    ConfigFileHandle h;
+    ASSERT_TRUE(open_for_update(path, h));
+    Bytes out;
+    EXPECT_EQ(read_block(1, 100, out, h, a), 2);
+    Bytes expected = filled(60, 9);
+    expected.resize(100, 0);
+    EXPECT_EQ(out, expected) << "the new data, zero-filled to the stored length";
+    EXPECT_EQ(read_block(50, 50, out, h, b), 1) << "the block behind the shortened one is still found";
+    EXPECT_EQ(out, filled(50, 2));
+    EXPECT_EQ(read_block(40, 40, out, h, c), 1);
+    EXPECT_EQ(out, filled(40, 3));
+}
+
 TEST_F(Container, WriteRefusesBadLengthsAndAClosedHandle) {
     ConfigFileHandle closed;
     EXPECT_FALSE(write_block(filled(8, 0), 1, false, closed, kMain));

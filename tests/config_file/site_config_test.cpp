@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "config/config_block.h"
 #include "config/site_config.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -157,6 +158,55 @@ TEST(SiteConfigFile, SavesNeverLeaveATemporaryFileBehind) {
     int files = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 1);
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Site and root files hold scrambled passwords: a new file is its owner's only, and a rewrite keeps
+// whatever mode the operator gave the file.
+TEST(SiteConfigFile, NewFilesAreOwnerOnlyAndRewritesKeepTheMode) {
+    struct Writer {
+        const char* name;
+        std::function<bool(SiteConfig&, const std::string&)> write;
+        bool creates;
+    };
+    const Writer writers[] = {
+        {"whole save", [](SiteConfig& c, const std::string& p) { return c.save(p); }, true},
+        {"changed blocks",
+         [](SiteConfig& c, const std::string& p) {
+             c.config_changed = c.main_info.changed = true;
+             return c.save_changed(p);
+         },
+         false},
+        {"one block in place",
+         [](SiteConfig& c, const std::string& p) {
+             ConfigFileHandle closed;
+             return save_block(c.main_info, closed, p, true);
+         },
+         false},
+        {"one block, new file",
+         [](SiteConfig& c, const std::string& p) {
+             ConfigFileHandle closed;
+             return save_block(c.main_info, closed, p, false);
+         },
+         true},
+    };
+    for (const Writer& w : writers) {
+        TempFolder dir;
+        const std::string path = dir.file("a.cfg");
+        SiteConfig cfg;
+        if (w.creates) {
+            ASSERT_TRUE(w.write(cfg, path)) << w.name;
+            EXPECT_EQ(mode_of(path), 0600u) << w.name << " creates an owner-only file";
+        }
+        ASSERT_TRUE(cfg.save(path));
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_TRUE(w.write(cfg, path)) << w.name;
+        EXPECT_EQ(mode_of(path), 0640u) << w.name << " keeps the mode of the file it rewrites";
+    }
 }
 
 TEST(SiteConfigFile, LegacyFilesBelowSixAreNotImported) {

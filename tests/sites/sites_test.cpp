@@ -1,12 +1,18 @@
 // Start-up in an application folder and the site operations, driven through the view model.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 
 #include "app/ops/startup.h"
 #include "sites/ops/site_ops.h"
 #include "sites/site_names.h"
+#include "transfer/ops/config_transfer.h"
 #include "support/app_fixture.h"
 #include "support/file_bytes.h"
 
@@ -208,6 +214,73 @@ TEST(Sites, SwitchingToAnUnreadableSiteKeepsACopyOfItsFile) {
     QStringList kept = QDir(QString::fromStdString(f.ctx->folders.configs_folder)).entryList({"Broken.cfg.unreadable-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(testing::read_bytes(f.ctx->folders.configs_folder + kept[0].toStdString()), Bytes(300, 0x5A));
+}
+
+// A damaged file that cannot be kept aside is the only copy of the site: the defaults must not be
+// written over it. Files above the limit cannot be written, so the copy of a large file fails while
+// the defaults still fit; that runs in a child process, whose limit the tests do not share.
+TEST(Sites, AnUnreadableFileThatCannotBeCopiedAsideIsLeftAlone) {
+    AppFixture f;
+    f.start();
+    const std::string damaged = f.ctx->folders.configs_folder + "Broken.cfg";
+    const Bytes junk(300 * 1024, 0x5A);
+    testing::write_bytes(damaged, junk);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {200 * 1024, 200 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        switch_site(*f.ctx, "Broken");
+        ::_exit(f.op.messages.empty() || f.op.messages.back().title != "Load Error" ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operator is told";
+    EXPECT_EQ(testing::read_bytes(damaged), junk);
+}
+
+// A start and a site switch that change nothing write nothing: the files keep their bytes (a rewrite
+// would scramble the passwords anew), and so does a retrieve that is declined.
+TEST(Sites, StartingAndSwitchingWithoutChangesRewritesNothing) {
+    AppFixture f;
+    f.start();
+    f.c("cb_remember_password").setChecked(true);
+    f.c("edit_comm_password").setText("pw");
+    store_comm_settings(*f.ctx);
+    switch_site(*f.ctx, "Alpha");
+    const std::string root = f.ctx->folders.root_config_file(), site = f.ctx->state.site_config_file;
+    const Bytes root_before = testing::read_bytes(root), site_before = testing::read_bytes(site);
+    f.restart();
+    switch_site(*f.ctx, "Alpha");
+    EXPECT_FALSE(click_query_config(*f.ctx).started);
+    f.restart();
+    EXPECT_EQ(testing::read_bytes(root), root_before);
+    EXPECT_EQ(testing::read_bytes(site), site_before);
+}
+
+// A temporary file is left only by a run that was killed while saving; it goes at the next start
+// once its process is gone.
+TEST(Startup, StaleTemporaryFilesAreRemoved) {
+    AppFixture f;
+    f.start();
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    struct Case {
+        std::string path;
+        bool removed;
+    };
+    const std::string configs = f.ctx->folders.configs_folder, app = f.ctx->folders.app_folder;
+    const std::vector<Case> cases = {
+        {configs + "Alpha.cfg.tmp-" + std::to_string(gone), true},
+        {app + "default_ondrel_config.cfg.tmp-" + std::to_string(gone), true},
+        {configs + "Beta.cfg.tmp-" + std::to_string(::getppid()), false},  // its process still runs
+        {configs + "notes.tmp-x", false},
+    };
+    for (const Case& k : cases) testing::write_bytes(k.path, Bytes(40, 1));
+    f.restart();
+    for (const Case& k : cases) EXPECT_EQ(exists(k.path), !k.removed) << k.path;
 }
 
 TEST(Sites, CommSettingsAreRememberedInTheRootFile) {

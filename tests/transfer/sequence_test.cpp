@@ -326,7 +326,9 @@ TEST_F(Seq, ProgramFailuresWhichAbortAndWhichOnlyReport) {
         {error_at(kWriteCounties), "County Configuration Error", false, kCommit},
         {error_at(kWriteUsers, -2, 1), "User Accounts Configuration Error", false, kCommit},
         {error_at(kWriteAuxiliary), nullptr, true, 0},
-        {error_at(kCommit), nullptr, true, 0},
+        // An error reply is a refusal to take the configuration into use (silence is not).
+        {error_at(kCommit), "Configuration Commit Failed", false, 0},
+        {error_at(kCardScte18Done), "SCTE-18 Configuration Failed", false, kCardWriteSnmp},
     };
     tcp_config_unit();
     for (const Case& k : cases) {
@@ -360,10 +362,13 @@ TEST_F(Seq, ProgramSecondEacPieceFailureReportsButDoesNotAbort) {
     engine().on_request = [&](const sim::Request& r) {
         if (r.code == kCardWriteServers && ++seen == 2) engine().set_faults({error_at(kCardWriteServers, -2, 1)});
     };
-    // The fault is consulted after on_request, so it hits the second piece.
-    EXPECT_TRUE(click_program_config(ctx()).completed);
+    // The fault is consulted after on_request, so it hits the second piece. The run goes on to the
+    // end, but a step that reported a failure fails the programming.
+    EXPECT_FALSE(click_program_config(ctx()).completed);
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_EQ(app.op.messages[0].title, "EAC Server Configuration Failed");
+    auto sent = step_codes();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kCardSaveFlash), 1);
 
     // A failing first piece aborts.
     engine().on_request = nullptr;

@@ -2,6 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 #include "config/board_info.h"
 #include "config/ip_text.h"
@@ -44,6 +51,20 @@ void clean_up_upgrade_files(const AppContext& ctx) {
     app.remove("kxVerUp.vup");
     app.remove("tmp.upd");
     QDir(q(ctx.folders.configs_folder)).remove("tmp.upd");
+}
+
+// A temporary file (NAME.tmp-PID) is left behind only by a run that was killed while saving; it holds
+// scrambled passwords, so it goes once its process is gone.
+void remove_stale_temporaries(const std::string& folder) {
+    static const QRegularExpression kTemporary(R"(\.tmp-(\d+)$)");
+    QDir dir(q(folder));
+    for (const QString& name : dir.entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden)) {
+        QRegularExpressionMatch m = kTemporary.match(name);
+        bool number = false;
+        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong(&number) : 0;
+        if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dir.remove(name);
+    }
 }
 
 QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {
@@ -123,20 +144,29 @@ void form_create(AppContext& ctx) {
     ctx.state.debug_mode = false;
     ctx.state.demo_mode = false;
     clean_up_upgrade_files(ctx);
+    remove_stale_temporaries(ctx.folders.app_folder);
+    remove_stale_temporaries(ctx.folders.configs_folder);
 
+    // The root and site files are written back only when they are not yet configuration files in the
+    // current format or their content changed on loading, so a start that changes nothing writes nothing.
     SiteConfig& cfg = ctx.cfg();
     set_site_files(ctx, {});
-    load_site_file(ctx, ctx.state.site_config_file);
+    SiteFileLoad root = load_site_file(ctx, ctx.state.site_config_file);
+    const Bytes settings_as_read = cfg.system_settings.encode_file();
     cfg.system_settings.validate();
-    cfg.save(ctx.state.site_config_file);
+    if (root == SiteFileLoad::Rewrite ||
+        (root == SiteFileLoad::Current && cfg.system_settings.encode_file() != settings_as_read))
+        cfg.save(ctx.state.site_config_file);
     if (cfg.main_info.site_name.empty()) cfg.main_info.site_name = kDefaultSiteName;
 
     std::string name = cfg.main_info.site_name;
     set_site_files(ctx, name);
     QDir::setCurrent(q(ctx.folders.app_folder));
-    load_site_file(ctx, ctx.state.site_config_file);
-    if (cfg.main_info.site_name.empty()) cfg.main_info.site_name = kDefaultSiteName;
-    cfg.save(ctx.state.site_config_file);
+    SiteFileLoad site = load_site_file(ctx, ctx.state.site_config_file);
+    const bool unnamed = cfg.main_info.site_name.empty();
+    if (unnamed) cfg.main_info.site_name = kDefaultSiteName;
+    if (site == SiteFileLoad::Rewrite || (site == SiteFileLoad::Current && (unnamed || cfg.config_changed)))
+        cfg.save(ctx.state.site_config_file);
 
     build_pages(ctx, true);
     apply_comm_device(ctx);

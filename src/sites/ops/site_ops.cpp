@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "app/ops/event_pump.h"
+#include "config/config_block.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "sites/site_names.h"
@@ -103,6 +104,34 @@ void move_log(const std::string& from, const std::string& to) {
     if (QFile::copy(q(from), q(to))) QFile::remove(q(from));
 }
 
+// Copies an unreadable site file to NAME.cfg.unreadable-DATE (owner-only, never over another copy).
+bool keep_copy_aside(const std::string& path) {
+    std::string content;
+    if (!read_whole_file(path, content)) return false;
+    const std::string stamp =
+        s(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        std::string aside = path + ".unreadable-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string());
+        NewFileResult r = write_new_file(aside, content.data(), content.size());
+        if (r != NewFileResult::Exists) return r == NewFileResult::Written;
+    }
+    return false;
+}
+
+// True when the root configuration file already holds this main information block, so that
+// rewriting it would change nothing but the scrambling.
+bool root_file_holds(const std::string& root, const MainInfoBlock& wanted) {
+    if (!is_config_file(root)) return false;
+    ConfigFileHandle h;
+    if (!open_for_update(root, h)) return false;
+    MainInfoBlock stored;
+    load_block(stored, h);
+    close_config_file(h);
+    MainInfoBlock validated = wanted;
+    validated.validate();
+    return stored == validated;
+}
+
 }  // namespace
 
 void set_site_files(AppContext& ctx, const std::string& name) {
@@ -115,15 +144,19 @@ void set_site_files(AppContext& ctx, const std::string& name) {
     ctx.c("main_status_bar").setLine(1, "System: " + q(name));
 }
 
-bool load_site_file(AppContext& ctx, const std::string& path) {
-    bool loaded = ctx.cfg().load(path);
+SiteFileLoad load_site_file(AppContext& ctx, const std::string& path) {
+    if (ctx.cfg().load(path)) return SiteFileLoad::Current;
     // A file that is neither a configuration file nor an importable older one is kept aside before the
     // defaults are written over it, so an operator can still recover it.
-    if (!loaded && file_exists(path) && !is_config_file(path) && ctx.cfg().main_info.site_name.empty()) {
-        QString aside = q(path) + ".unreadable-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-        QFile::copy(q(path), aside);
-    }
-    return loaded;
+    if (!file_exists(path) || is_config_file(path) || !ctx.cfg().main_info.site_name.empty())
+        return SiteFileLoad::Rewrite;
+    if (keep_copy_aside(path)) return SiteFileLoad::Rewrite;
+    if (ctx.op)
+        ctx.op->message("The configuration file\n" + q(path) +
+                            "\ncannot be read, and no copy of it could be kept.\n\nThe file is left as it is; the "
+                            "default configuration is used.",
+                        "Load Error", Operator::Icon::Error);
+    return SiteFileLoad::KeepAsIs;
 }
 
 void switch_site(AppContext& ctx, const std::string& name) {
@@ -132,7 +165,7 @@ void switch_site(AppContext& ctx, const std::string& name) {
     ctx.state.site_switching = true;
     ctx.state.gui_loading = true;
     SiteConfig& cfg = ctx.cfg();
-    load_site_file(ctx, ctx.state.site_config_file);
+    const SiteFileLoad load = load_site_file(ctx, ctx.state.site_config_file);
     if (!name.empty()) {
         if (cfg.main_info.site_name != name) {
             cfg.main_info.changed = true;
@@ -150,13 +183,18 @@ void switch_site(AppContext& ctx, const std::string& name) {
     ctx.state.site_switching = false;
     ctx.state.gui_loading = false;
     update_root_config_file(ctx);
-    if (!cfg.save(ctx.state.site_config_file) && ctx.op)
+    const bool save = load == SiteFileLoad::Rewrite || (load == SiteFileLoad::Current && cfg.config_changed);
+    if (save && !cfg.save(ctx.state.site_config_file) && ctx.op)
         ctx.op->message("The configuration could not be saved to\n" + q(ctx.state.site_config_file), "Save Error",
                         Operator::Icon::Error);
     ctx.c("panel_config_changed").setVisible(false);
 }
 
 bool update_root_config_file(AppContext& ctx) {
+    if (root_file_holds(ctx.folders.root_config_file(), ctx.cfg().main_info)) {
+        ctx.cfg().main_info.changed = false;
+        return true;
+    }
     ConfigFileHandle closed;
     bool keep = ctx.cfg().main_info.changed;
     bool ok = save_block(ctx.cfg().main_info, closed, ctx.folders.root_config_file(), true);

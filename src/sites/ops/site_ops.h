@@ -10,12 +10,19 @@ namespace ondrel {
 
 // Computes the three site file names from a name (empty: the root files) and shows the name.
 void set_site_files(AppContext& ctx, const std::string& name);
+// How a site file was found when loading it, which tells whether it is to be written anew.
+enum class SiteFileLoad {
+    Current,   // read as a configuration file: it needs no rewrite unless something changed
+    Rewrite,   // missing, imported from an older file, or unreadable and kept aside: write it anew
+    KeepAsIs,  // unreadable and could not be copied aside: it is the only copy, never write over it
+};
 // Loads a site file into the configuration; a file that cannot be read at all is copied aside first,
-// because the defaults are written over it next. True when read as a configuration file.
-bool load_site_file(AppContext& ctx, const std::string& path);
-// Makes a site current: loads its file (defaults when missing), stores the name, saves the file.
+// because the defaults are written over it next. When that copy fails the operator is told.
+SiteFileLoad load_site_file(AppContext& ctx, const std::string& path);
+// Makes a site current: loads its file (defaults when missing), stores the name, and saves the file
+// when it is not yet a configuration file or its content changed; an unchanged file is left untouched.
 void switch_site(AppContext& ctx, const std::string& name);
-// Rewrites the main information block of the root configuration file.
+// Rewrites the main information block of the root configuration file, unless it already holds it.
 bool update_root_config_file(AppContext& ctx);
 // Copies the communications fields of the main page into the main information block.
 void store_comm_settings(AppContext& ctx);

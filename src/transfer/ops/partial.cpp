@@ -32,65 +32,34 @@ namespace {
 
 const QString kWaitText = "... Wait A Moment ...\r\nUploading Data to the Encoder/Decoder";
 
-// The busy dialog with its wait label around a single-command operation; the clean-up logs off,
-// drops a TCP link and gives the pages back.
-class SingleCommand {
-public:
-    explicit SingleCommand(AppContext& c) : ctx(c) {}
-    ~SingleCommand() {
-        if (!connected) return;
-        if (ctx.state.link_ok && session > 0) log_off(ctx, session);
-        if (ctx.state.use_tcp) click_disconnect(ctx);
-        ctx.c("lblWait").setVisible(false);
-        ctx.c("Tondrel_dialog_wnd").setVisible(false);
-        ctx.c("pgcMain").setEnabled(true);
-    }
-    // Connects and shows the dialog; false when not connected.
-    bool connect() {
-        click_connect(ctx);
-        if (!ctx.state.link_ok) {
-            ctx.c("pgcMain").setEnabled(true);
-            return false;
-        }
-        connected = true;
-        ctx.c("pgcMain").setEnabled(false);
-        ctx.c("lblWait").setCaption(kWaitText);
-        ctx.c("lblWait").setVisible(true);
-        ctx.c("Tondrel_dialog_wnd").setVisible(true);
-        return true;
-    }
-    bool log_on() {
-        session = ondrel::log_on(ctx, ctx.c("edit_comm_password").text());
-        return session >= kFirstSessionNumber;
-    }
-    // One retry, default time-out; over a modem a missing reply sends the frame once more.
-    bool send(CommandCode code, const Bytes& payload, std::uint32_t value, std::int32_t lowest, bool modem_resend) {
-        Bytes frame = build_binary_frame(code, payload, value, 0);
-        Bytes reply;
+// One command with one retry and the default time-out; over a modem a missing reply sends the frame
+// once more. True when the reply came and its code was at least lowest.
+bool send_one(AppContext& ctx, CommandCode code, const Bytes& payload, std::uint32_t value, std::int32_t lowest,
+              bool modem_resend) {
+    Bytes frame = build_binary_frame(code, payload, value, 0);
+    Bytes reply;
+    send_command(ctx, frame, 1, reply, 0, lowest);
+    if (reply.empty() && modem_resend && ctx.state.use_modem && ctx.state.last_reply_code == kReplyNoReply)
         send_command(ctx, frame, 1, reply, 0, lowest);
-        if (reply.empty() && modem_resend && ctx.state.use_modem && ctx.state.last_reply_code == kReplyNoReply)
-            send_command(ctx, frame, 1, reply, 0, lowest);
-        return !reply.empty();
-    }
-    void fail(const QString& own, const QString& title) {
-        QString text = reply_message(ctx, ctx.state.last_reply_code);
-        if (text.isEmpty()) text = own;
-        if (ctx.op) ctx.op->message(text, title, Operator::Icon::Error);
-    }
+    return !reply.empty();
+}
 
-    AppContext& ctx;
-    bool connected = false;
-    std::int32_t session = 0;
-};
+// The reply-code message for the last reply code, or the operation's own text.
+void report_failure(AppContext& ctx, const QString& own, const QString& title) {
+    QString text = reply_message(ctx, ctx.state.last_reply_code);
+    if (text.isEmpty()) text = own;
+    if (ctx.op) ctx.op->message(text, title, Operator::Icon::Error);
+}
+
+std::uint32_t session_value(const UnitOperation& op) { return static_cast<std::uint32_t>(std::max(op.session(), 0)); }
 
 bool program_audio(AppContext& ctx, bool main_settings) {
-    SingleCommand op(ctx);
-    if (!op.connect()) return false;
-    if (ctx.cfg().audio.changed) save_changed_blocks(ctx);
-    if (!op.log_on()) return false;
+    // Connecting writes the changed blocks, the audio block among them, before the log-on.
+    UnitOperation op(ctx, kWaitText);
+    if (!op.ready()) return false;
     Bytes payload = ctx.cfg().audio.to_unit_image(!main_settings, main_settings);
-    if (op.send(kWriteAudio, payload, static_cast<std::uint32_t>(op.session), 1, true)) return true;
-    op.fail("An Error Occurred while Configuring the Audio", "Audio Configuration Failed");
+    if (send_one(ctx, kWriteAudio, payload, session_value(op), 1, true)) return true;
+    report_failure(ctx, "An Error Occurred while Configuring the Audio", "Audio Configuration Failed");
     return false;
 }
 
@@ -105,8 +74,8 @@ bool click_program_audio_config(AppContext& ctx) { return program_audio(ctx, tru
 bool click_program_radio_config(AppContext& ctx) { return program_audio(ctx, false); }
 
 bool click_program_ip_cfg(AppContext& ctx) {
-    SingleCommand op(ctx);
-    if (!op.connect()) return false;
+    UnitOperation op(ctx, kWaitText, false);
+    if (!op.ready()) return false;
     SiteConfig& cfg = ctx.cfg();
     NetworkCardBlock& card = cfg.network_card;
     if (card.changed) {
@@ -132,12 +101,12 @@ bool click_program_ip_cfg(AppContext& ctx) {
         return false;
     }
     if (!ctx.state.use_tcp && !cfg.board_info.has_network_card()) return true;
-    if (!op.send(kCardWriteIpTrio, card.ip_trio_image(), 0, kAnyReplyCode, true)) {
-        op.fail("An Error Occurred while Configuring the IP Address", "Set IP Address Failed");
+    if (!send_one(ctx, kCardWriteIpTrio, card.ip_trio_image(), 0, kAnyReplyCode, true)) {
+        report_failure(ctx, "An Error Occurred while Configuring the IP Address", "Set IP Address Failed");
         return false;
     }
-    if (cfg.board_info.firmware_version > 0x6005E && !op.send(kCardSaveFlash, {}, 0, kAnyReplyCode, false)) {
-        op.fail("An Error Occurred while Saving Torvel Files to FLASH", "Torvel File Save Error");
+    if (cfg.board_info.firmware_version > 0x6005E && !send_one(ctx, kCardSaveFlash, {}, 0, kAnyReplyCode, false)) {
+        report_failure(ctx, "An Error Occurred while Saving Torvel Files to FLASH", "Torvel File Save Error");
         return false;
     }
     return true;
@@ -150,24 +119,23 @@ bool click_program_user_defaults(AppContext& ctx) {
                                "to Abort.",
                                "Set User Account Defaults"))
         return false;
-    SingleCommand op(ctx);
-    if (!op.connect()) return false;
-    if ((ctx.state.use_modem || ctx.state.use_tcp) && !op.log_on()) return false;
+    // A direct serial link takes the command without a session.
+    UnitOperation op(ctx, kWaitText, ctx.state.use_modem || ctx.state.use_tcp);
+    if (!op.ready()) return false;
     Bytes payload(4, 0);
     put_be32(payload, 0, kUserDefaultsValue);
-    if (op.send(kSetUserDefaults, payload, static_cast<std::uint32_t>(std::max(op.session, 0)), 1, false)) return true;
-    op.fail("Error Setting User Account Defaults", "Set User Account Defaults Failed");
+    if (send_one(ctx, kSetUserDefaults, payload, session_value(op), 1, false)) return true;
+    report_failure(ctx, "Error Setting User Account Defaults", "Set User Account Defaults Failed");
     return false;
 }
 
 bool click_program_time(AppContext& ctx) {
-    SingleCommand op(ctx);
-    if (!op.connect()) return false;
-    if (!op.log_on()) return false;
+    UnitOperation op(ctx, kWaitText);
+    if (!op.ready()) return false;
     const std::uint32_t now = unit_time_from_unix(pc_clock_utc());
     Bytes payload = clock_payload(now, ctx.cfg().system_settings.time_zone);
-    if (op.send(kSetClock, payload, static_cast<std::uint32_t>(op.session), 1, false)) return true;
-    op.fail("An error occurred while trying to program the clock", "Program Time Failed");
+    if (send_one(ctx, kSetClock, payload, session_value(op), 1, false)) return true;
+    report_failure(ctx, "An error occurred while trying to program the clock", "Program Time Failed");
     return false;
 }
 
@@ -175,15 +143,13 @@ QString click_get_time(AppContext& ctx) {
     std::uint32_t unit_time = 0;
     unsigned zone = 0;
     {
-        SingleCommand op(ctx);
         // A failed connection still shows a time: that of an empty board record.
-        op.connect();
+        UnitOperation op(ctx, kWaitText, false);
         query_versions(ctx, false);
         const BoardInfoBlock& b = ctx.cfg().board_info;
         unit_time = (std::uint32_t{b.reserved36[0]} << 24) | (std::uint32_t{b.reserved36[1]} << 16) |
                     (std::uint32_t{b.reserved36[2]} << 8) | b.reserved36[3];
         zone = (unsigned{b.reserved36[4]} << 8) | b.reserved36[5];
-        if (!op.connected) ctx.c("pgcMain").setEnabled(true);
     }
     const UnitLocalTime t = unit_local_time(unit_time, zone);
     const QDateTime shown(QDate(t.time.year, t.time.month, t.time.day),
@@ -205,11 +171,10 @@ bool click_enable_ean_test_msg(AppContext& ctx) {
             "or \"Cancel\" to exit this operation.",
             "Show a Test Message for the next EAN"))
         return false;
-    SingleCommand op(ctx);
-    if (!op.connect()) return false;
-    if (!op.log_on()) return false;
-    if (op.send(kEnableEanTest, Bytes{kEanTestOn}, static_cast<std::uint32_t>(op.session), 1, false)) return true;
-    op.fail("An error occurred while enabling the EAN test message", "");
+    UnitOperation op(ctx, kWaitText);
+    if (!op.ready()) return false;
+    if (send_one(ctx, kEnableEanTest, Bytes{kEanTestOn}, session_value(op), 1, false)) return true;
+    report_failure(ctx, "An error occurred while enabling the EAN test message", "");
     return false;
 }
 

@@ -64,6 +64,12 @@ private:
 
     bool go() const { return !run.aborted(); }
     std::uint32_t sv() const { return static_cast<std::uint32_t>(run.session); }
+    // The last command was answered with an error code. Silence is not a refusal: a unit busy taking
+    // a new configuration into use may not answer at all.
+    bool refused() const {
+        const std::int32_t code = ctx.state.last_reply_code;
+        return code < 0 && code != kReplyNoReply && code != kReplyCannotConnect;
+    }
     // A unit block: lowest reply code 1. A network card block: any reply.
     bool unit_write(CommandCode code, const Bytes& payload, const QString& text, const QString& title,
                     int scramble = 0) {
@@ -137,6 +143,8 @@ void Program::unit_steps() {
         run.ask(kCommit, commit, sv(), 0, 1, false, 0, 20000);
         commit_tick = tick_ms();
         run.step_progress();
+        if (refused())
+            run.fail("The Encoder/Decoder did not Take the New Configuration into Use", "Configuration Commit Failed");
     }
 }
 
@@ -212,7 +220,10 @@ void Program::network_steps() {
         const QString text = "An Error Occurred while Configuring SCTE-18 Devices", title = "SCTE-18 Configuration Failed";
         table_pieces(kCardWriteScte18, std::min<std::size_t>(s.count, Scte18Block::kMaxRecipients), kScte18Piece, 0,
                      [&](std::size_t f, std::size_t n) { return s.to_unit_image(f, n); }, text, title, true, true);
-        if (go() && !ctx.state.debug_mode) run.ask(kCardScte18Done, Bytes(8, 0), sv(), 0, 0);
+        if (go() && !ctx.state.debug_mode) {
+            run.ask(kCardScte18Done, Bytes(8, 0), sv(), 0, 0);
+            if (refused()) run.fail(text, title);
+        }
     }
     if (go()) {
         cfg.snmp.validate();
@@ -232,88 +243,87 @@ void Program::network_steps() {
     }
 }
 
+// Checks the configuration, logs on and runs the steps; true when every step went through.
+bool program_checked(TransferRun& run, SessionAfterConnect& session, bool& started) {
+    AppContext& ctx = run.ctx;
+    SiteConfig& cfg = ctx.cfg();
+    query_versions(ctx, false);
+    const BoardInfoBlock& board = cfg.board_info;
+    run.network_path = ctx.state.use_tcp || board.has_network_card();
+    run.activate_debug_tab();
+    int maximum = 11;
+    if (run.network_path) {
+        cfg.scte18.normalise();
+        const int n = static_cast<int>(cfg.scte18.count);
+        maximum = n < 2 ? 26 : 25 + (n + 1) / 2;
+    }
+    run.start_progress(maximum);
+    run.show_busy(kProgrammingText);
+
+    auto refuse = [&](const QString& text, const QString& title) {
+        if (ctx.op) ctx.op->message(text, title, Operator::Icon::Error);
+        return false;
+    };
+    if (run.network_path) {
+        NetworkCardBlock::IpSettings ip = cfg.network_card.ip;
+        if (!ip_settings_valid(ip.address, ip.subnet_mask)) return refuse(kInvalidIp, kInvalidIpTitle);
+        const auto& ntp = cfg.network_card.ntp;
+        if (ntp.enabled && ntp.primary == 0 && ntp.secondary == 0)
+            return refuse(kInvalidSntp, "Error - Invalid SNTP Configuration");
+    }
+    const std::uint32_t first_county = cfg.counties.entries[0].code;
+    if (first_county < 1000 || first_county > 99999) return refuse(kInvalidCounty, "Error - Invalid Configuration");
+
+    if ((board.board_type == 0 || board.board_type == 5) &&
+        cfg.system_settings.rwt_mode != SystemSettingsBlock::kRwtDisabled) {
+        if (ctx.op) ctx.op->message(kDecoderOnlyRwt, "Error - Decoder Only Cannot Encode a RWT", Operator::Icon::Warning);
+        cfg.system_settings.rwt_mode = SystemSettingsBlock::kRwtDisabled;
+        cfg.system_settings.changed = true;
+        cfg.config_changed = true;
+    }
+
+    if (!session.log_on()) return false;
+    run.session = session.session();
+    started = true;
+    Component& panel = ctx.c("panel_config_changed");
+    panel.setVisible(false);
+    cfg.system_settings.validate();
+    Program p(run);
+    p.unit_steps();
+    if (run.network_path && !run.aborted()) p.network_steps();
+    if (run.aborted()) return false;
+    if (run.succeeded()) panel.setTag(0);
+    run.progress_to_max();
+    if (transfer_pauses().completion_ms > 0) wait_for([] { return false; }, transfer_pauses().completion_ms);
+    return run.succeeded();
+}
+
 }  // namespace
 
 TransferOutcome click_program_config(AppContext& ctx) {
     TransferOutcome outcome;
-    SiteConfig& cfg = ctx.cfg();
     Component& panel = ctx.c("panel_config_changed");
     panel.setTag(panel.visible() ? -1 : 0);
-    if (cfg.config_changed) save_changed_blocks(ctx);
-    click_connect(ctx);
-    if (!ctx.state.link_ok) return outcome;
 
     TransferRun run(ctx);
-    ctx.c("pgcMain").setEnabled(false);
-    ctx.state.log_capture_off = true;
-    auto cleanup = [&] {
-        if (ctx.state.link_ok && run.session > 0) log_off(ctx, run.session);
-        if (ctx.state.use_tcp) click_disconnect(ctx);
-        panel.setVisible(panel.tag() < 0);
-        panel.setTag(0);
-        run.progress_to_max();
-        run.hide_busy();
-        ctx.c("pgcMain").setEnabled(true);
-    };
-    try {
-        query_versions(ctx, false);
-        const BoardInfoBlock& board = cfg.board_info;
-        run.network_path = ctx.state.use_tcp || board.has_network_card();
-        run.activate_debug_tab();
-        int maximum = 11;
-        if (run.network_path) {
-            cfg.scte18.normalise();
-            const int n = static_cast<int>(cfg.scte18.count);
-            maximum = n < 2 ? 26 : 25 + (n + 1) / 2;
+    {
+        // The log-on waits until the configuration passed its checks.
+        UnitOperation unit(ctx, kProgrammingText, false);
+        if (!unit.ready()) return outcome;
+        SessionAfterConnect session(ctx);
+        ctx.state.log_capture_off = true;
+        try {
+            outcome.completed = program_checked(run, session, outcome.started);
+        } catch (...) {
+            outcome.completed = false;
         }
-        run.start_progress(maximum);
-        run.show_busy(kProgrammingText);
-
-        auto refuse = [&](const QString& text, const QString& title) {
-            if (ctx.op) ctx.op->message(text, title, Operator::Icon::Error);
-            cleanup();
-            return outcome;
-        };
-        if (run.network_path) {
-            NetworkCardBlock::IpSettings ip = cfg.network_card.ip;
-            if (!ip_settings_valid(ip.address, ip.subnet_mask))
-                return refuse(kInvalidIp, kInvalidIpTitle);
-            const auto& ntp = cfg.network_card.ntp;
-            if (ntp.enabled && ntp.primary == 0 && ntp.secondary == 0)
-                return refuse(kInvalidSntp, "Error - Invalid SNTP Configuration");
-        }
-        const std::uint32_t first_county = cfg.counties.entries[0].code;
-        if (first_county < 1000 || first_county > 99999) return refuse(kInvalidCounty, "Error - Invalid Configuration");
-
-        if ((board.board_type == 0 || board.board_type == 5) &&
-            cfg.system_settings.rwt_mode != SystemSettingsBlock::kRwtDisabled) {
-            if (ctx.op) ctx.op->message(kDecoderOnlyRwt, "Error - Decoder Only Cannot Encode a RWT", Operator::Icon::Warning);
-            cfg.system_settings.rwt_mode = SystemSettingsBlock::kRwtDisabled;
-            cfg.system_settings.changed = true;
-            cfg.config_changed = true;
-        }
-
-        run.session = log_on(ctx, ctx.c("edit_comm_password").text());
-        if (run.session < kFirstSessionNumber) {
-            cleanup();
-            return outcome;
-        }
-        outcome.started = true;
-        panel.setVisible(false);
-        cfg.system_settings.validate();
-        Program p(run);
-        p.unit_steps();
-        if (run.network_path && !run.aborted()) p.network_steps();
-        if (!run.aborted()) {
-            panel.setTag(0);
-            run.progress_to_max();
-            if (transfer_pauses().completion_ms > 0) wait_for([] { return false; }, transfer_pauses().completion_ms);
-            outcome.completed = true;
-        }
-    } catch (...) {
-        outcome.completed = false;
+        // Leaving the scope logs off, drops a TCP link and gives the pages back.
     }
-    cleanup();
+    panel.setVisible(panel.tag() < 0);
+    panel.setTag(0);
+    run.progress_to_max();
+    run.hide_busy();
+    ctx.c("pgcMain").setEnabled(true);
     return outcome;
 }
 

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <optional>
 
 #include "app/ops/startup.h"
+#include "config/file_io.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
 #include "link/reply_codes.h"
@@ -36,6 +39,30 @@ Bytes ranged_request(std::size_t first, std::size_t n, std::size_t record_size) 
     put_be32(b, 4, static_cast<std::uint32_t>(first == 0 ? 0 : first * record_size + 8));
     return b;
 }
+
+// A block filled from several replies is taken whole or not at all: unless every piece of it arrived,
+// the block returns to what it held before (and to its changed mark), so the site file never gets a
+// block that is half from the unit and half from before.
+template <class Block>
+class WholeBlockOrNone {
+public:
+    WholeBlockOrNone(const TransferRun& run, Block& block)
+        : run_(run), block_(block), before_(block), failures_(run.failures()) {}
+    ~WholeBlockOrNone() {
+        if (!received_) block_ = before_;
+    }
+    WholeBlockOrNone(const WholeBlockOrNone&) = delete;
+    WholeBlockOrNone& operator=(const WholeBlockOrNone&) = delete;
+    // After the last piece: the block is kept when no piece failed on the way.
+    void all_received() { received_ = run_.failures() == failures_; }
+
+private:
+    const TransferRun& run_;
+    Block& block_;
+    Block before_;
+    int failures_;
+    bool received_ = false;
+};
 
 class Retrieve {
 public:
@@ -151,6 +178,7 @@ void Retrieve::events_step() {
     const QString text = "Error Retrieving Encoder/Decoder EAS Event Configuration",
                   title = "Get EAS Event Configuration Failed";
     EasEventsBlock& e = cfg.eas_events;
+    WholeBlockOrNone whole(run, e);
     if (run.old_firmware) {
         for (int i = 0; i < 62; ++i) {
             Bytes reply = ask_old(kQueryEvent, be16_payload(i));
@@ -162,6 +190,7 @@ void Retrieve::events_step() {
     }
     cfg.text_ean.changed = true;
     run.stored(e);
+    whole.all_received();
     if (ctx.c("grid_events").itemIndex() < 1) ctx.c("grid_events").setItemIndex(1);
 }
 
@@ -177,6 +206,7 @@ void Retrieve::counties_step() {
     const QString text = "Error Retrieving Encoder/Decoder County Configuration",
                   title = "Get County Configuration Failed";
     CountiesBlock& c = cfg.counties;
+    WholeBlockOrNone whole(run, c);
     if (run.old_firmware) {
         c.set_defaults();
         for (int i = 0; i < static_cast<int>(CountiesBlock::kEntryCount); ++i) {
@@ -195,6 +225,7 @@ void Retrieve::counties_step() {
         if (!c.from_unit_image(reply)) return run.fail(text, title);
     }
     run.stored(c);
+    whole.all_received();
 }
 
 void Retrieve::users_step() {
@@ -229,32 +260,51 @@ void Retrieve::users_step() {
 void Retrieve::network_steps() {
     const std::uint32_t card = cfg.board_info.card_version;
     const bool old_card = card < kFirstNewCard;
-    if (old_card) {
-        for (ConfigBlock* b : std::initializer_list<ConfigBlock*>{&cfg.network_card, &cfg.dvs168, &cfg.vision,
-                                                                   &cfg.scte18, &cfg.snmp, &cfg.ip_switch})
-            b->set_defaults();
-        cfg.network_card.validate();
-    }
-    if (go()) network_settings_step(old_card);
-    if (old_card) return;
-    using P = NetworkCardBlock::Part;
-    if (go())
-        card_part_step(kCardQueryComms, P::main, "Error Retrieving Torvel Communications Configuration",
-                       "Get Communications Configuration Failed");
-    if (go()) card_part_step(kCardQuerySntp, P::ntp, "Error Retrieving SNTP Configuration", "Get SNTP Configuration Failed");
-    if (go())
+    {
+        // The network card block is made of the network settings, communications, SNTP and digital
+        // audio replies (an old card's one reply fills it).
+        WholeBlockOrNone whole_card(run, cfg.network_card);
+        if (old_card) {
+            for (ConfigBlock* b : std::initializer_list<ConfigBlock*>{&cfg.network_card, &cfg.dvs168, &cfg.vision,
+                                                                       &cfg.scte18, &cfg.snmp, &cfg.ip_switch})
+                b->set_defaults();
+            cfg.network_card.validate();
+        }
+        if (!go()) return;
+        network_settings_step(old_card);
+        if (old_card) return whole_card.all_received();
+        using P = NetworkCardBlock::Part;
+        if (go())
+            card_part_step(kCardQueryComms, P::main, "Error Retrieving Torvel Communications Configuration",
+                           "Get Communications Configuration Failed");
+        if (go())
+            card_part_step(kCardQuerySntp, P::ntp, "Error Retrieving SNTP Configuration", "Get SNTP Configuration Failed");
+        if (!go()) return;
         card_part_step(kCardQueryAudio, P::audio_file, "Error Retrieving Digital Audio Configuration",
                        "Get Digital Audio Configuration Failed");
+        whole_card.all_received();
+    }
     if (go()) vision_step();
     if (go()) scte18_step();
     if (card >= kFirstFullCard) {
-        if (go()) eac_step(sv());
-        if (go()) splicer_step();
-        if (go()) middleware_step();
+        {
+            // EAC servers, DCM splicers and middleware servers share the DVS-168 servers block.
+            WholeBlockOrNone whole_servers(run, cfg.dvs168);
+            if (go()) eac_step(sv());
+            if (go()) splicer_step();
+            if (go()) {
+                middleware_step();
+                whole_servers.all_received();
+            }
+        }
         if (go()) snmp_step();
         if (go()) ip_switch_step();
     } else {
-        if (go()) eac_step(0);
+        if (go()) {
+            WholeBlockOrNone whole_servers(run, cfg.dvs168);
+            eac_step(0);
+            whole_servers.all_received();
+        }
         cfg.snmp.set_defaults();
         cfg.ip_switch.set_defaults();
         cfg.snmp.changed = cfg.ip_switch.changed = true;
@@ -286,6 +336,7 @@ void Retrieve::card_part_step(CommandCode code, NetworkCardBlock::Part part, con
 void Retrieve::vision_step() {
     const QString text = "Error Retrieving Prismet Configuration", title = "Get Prismet Configuration Failed";
     VisionBlock& v = cfg.vision;
+    WholeBlockOrNone whole(run, v);
     v.set_defaults();
     const std::size_t size = VisionBlock::kUnitRecordSize;
     Bytes reply = run.ask(kCardQueryVision, ranged_request(0, kVisionPiece, size), 0, 0, 1);
@@ -299,11 +350,13 @@ void Retrieve::vision_step() {
     for (std::size_t i = count; i < VisionBlock::kMaxDevices; ++i) v.devices[i] = defaults.devices[i];
     v.normalise();
     run.stored(v);
+    whole.all_received();
 }
 
 void Retrieve::scte18_step() {
     const QString text = "Error Retrieving SCTE-18 Configuration", title = "Get SCTE-18 Configuration Failed";
     Scte18Block& s = cfg.scte18;
+    WholeBlockOrNone whole(run, s);
     s.set_defaults();
     const std::size_t size = Scte18Block::kUnitRecordSize;
     Bytes reply = run.ask(kCardQueryScte18, ranged_request(0, kScte18Piece, size), sv(), 0, 1);
@@ -312,15 +365,7 @@ void Retrieve::scte18_step() {
     std::size_t count = s.count > Scte18Block::kMaxRecipients ? kScte18Piece : s.count;
     for (std::size_t next = kScte18Piece; next < count; next += kScte18Piece) {
         reply = run.ask(kCardQueryScte18, ranged_request(next, kScte18Piece, size), sv(), 0, 1);
-        if (!s.from_unit_image(reply, next, kScte18Piece)) {
-            count = next;
-            for (std::size_t i = count; i < Scte18Block::kMaxRecipients; ++i) s.recipients[i] = Scte18Recipient{};
-            s.normalise();
-            run.fail(text, title);
-            s.changed = true;
-            ctx.cfg().config_changed = true;
-            return;
-        }
+        if (!s.from_unit_image(reply, next, kScte18Piece)) return run.fail(text, title);
         run.step_progress();
     }
     for (std::size_t i = count; i < Scte18Block::kMaxRecipients; ++i) {
@@ -330,6 +375,7 @@ void Retrieve::scte18_step() {
     }
     s.normalise();
     run.stored(s);
+    whole.all_received();
 }
 
 void Retrieve::eac_step(std::uint32_t value) {
@@ -363,7 +409,8 @@ void Retrieve::splicer_step() {
         Bytes reply = run.ask(kCardQuerySplicers, ranged_request(first, n, size), sv(), 1, 1);
         std::size_t header_count = 0;
         if (!read_server_kind_piece(d, ServerKind::dcm_splicer, reply, first, n, &header_count)) {
-            if (first == 0) run.fail(text, title, false);
+            // A later piece missing leaves the splicers incomplete: reported like the first.
+            run.fail(text, title, false);
             break;
         }
         if (first == 0) to_read = std::min(to_read, header_count);
@@ -399,6 +446,7 @@ void Retrieve::snmp_step() {
 void Retrieve::ip_switch_step() {
     const QString text = "Error Retrieving IP Switch Configuration", title = "Get IP Switch Configuration Failed";
     IpSwitchBlock& b = cfg.ip_switch;
+    WholeBlockOrNone whole(run, b);
     b.set_defaults();
     const std::size_t size = IpSwitchBlock::kUnitRecordSize;
     for (std::size_t first = 0; first < IpSwitchBlock::kMaxDevices; first += kIpSwitchPiece) {
@@ -406,12 +454,32 @@ void Retrieve::ip_switch_step() {
         Bytes reply = run.ask(kCardQueryIpSwitch, ranged_request(first, n, size), sv(), 0, 1);
         if (!b.from_unit_image(reply, first, n)) {
             if (first == 0) return run.fail(text, title);
-            continue;  // a later piece is not needed for the table to be usable
+            // A later piece beyond the devices the header counts holds only empty slots; one within
+            // them would leave devices out.
+            if (first < b.count) return run.fail(text, title, false);
+            continue;
         }
         run.step_progress();
     }
     b.normalise();
     run.stored(b);
+    whole.all_received();
+}
+
+// Writes the retrieved blocks into the site file, after keeping a copy of the file as it was. When
+// that copy cannot be made the file is left alone and the site's configuration is read back from it:
+// the retrieve then failed as a whole, and what it replaced is not lost. False when nothing was kept.
+bool keep_retrieved_blocks(AppContext& ctx, bool stored_any) {
+    if (!ctx.cfg().config_changed) return true;
+    if (stored_any && !backup_site_file(ctx)) {
+        if (ctx.op)
+            ctx.op->message("A copy of the site file could not be kept in\n" + QString::fromStdString(backup_folder(ctx)) +
+                                "\n\nThe site file is left unchanged; the retrieved configuration is not saved.",
+                            "Save Error", Operator::Icon::Error);
+        if (ctx.cfg().load(ctx.state.site_config_file)) ctx.cfg().config_changed = false;
+        return false;
+    }
+    return save_changed_blocks(ctx);
 }
 
 }  // namespace
@@ -421,59 +489,51 @@ TransferOutcome click_query_config(AppContext& ctx) {
     Component& panel = ctx.c("panel_config_changed");
     panel.setTag(panel.visible() ? -1 : 0);
     if (!ctx.op || !ctx.op->ask_ok_cancel(kRetrieveQuestion, kRetrieveTitle)) return outcome;
-    click_connect(ctx);
-    if (!ctx.state.link_ok) return outcome;
 
     TransferRun run(ctx);
-    ctx.state.log_capture_off = true;
-    ctx.state.site_switching = true;
-    ctx.c("pgcMain").setEnabled(false);
-    auto cleanup = [&] {
-        if (ctx.state.link_ok && run.session > 0) log_off(ctx, run.session);
-        if (ctx.state.use_tcp) click_disconnect(ctx);
-        run.hide_busy();
-        if (ctx.cfg().config_changed) {
-            // What the retrieve replaces can be brought back from this copy.
-            if (run.stored_any()) backup_site_file(ctx);
-            save_changed_blocks(ctx);
-        }
-        if (run.stored_any()) build_pages(ctx, false);
-        ctx.state.site_switching = false;
-        panel.setVisible(panel.tag() < 0);
-        panel.setTag(0);
-        ctx.c("pgcMain").setEnabled(true);
-    };
-    try {
-        query_versions(ctx, false);
-        run.activate_debug_tab();
-        const BoardInfoBlock& board = ctx.cfg().board_info;
-        run.old_firmware = board.firmware_version <= kLastOldFirmware;
-        run.network_path = ctx.state.use_tcp || board.has_network_card();
-        run.show_busy(kRetrievingText);
-        run.start_progress(run.network_path ? 46 : 9);
-        if (!run.old_firmware) {
-            run.session = log_on(ctx, ctx.c("edit_comm_password").text());
-            if (run.session < kFirstSessionNumber) {
-                cleanup();
-                return outcome;
+    bool received_all = false;
+    {
+        UnitOperation unit(ctx, kRetrievingText, false);
+        if (!unit.ready()) return outcome;
+        SessionAfterConnect session(ctx);
+        ctx.state.log_capture_off = true;
+        ctx.state.site_switching = true;
+        try {
+            query_versions(ctx, false);
+            run.activate_debug_tab();
+            const BoardInfoBlock& board = ctx.cfg().board_info;
+            run.old_firmware = board.firmware_version <= kLastOldFirmware;
+            run.network_path = ctx.state.use_tcp || board.has_network_card();
+            run.show_busy(kRetrievingText);
+            run.start_progress(run.network_path ? 46 : 9);
+            if (run.old_firmware || session.log_on()) {
+                run.session = session.session();
+                outcome.started = true;
+                panel.setVisible(false);
+                Retrieve r(run);
+                r.unit_steps();
+                if (run.network_path && !run.aborted()) r.network_steps();
+                if (!run.aborted()) {
+                    panel.setTag(0);
+                    run.progress_to_max();
+                    if (transfer_pauses().completion_ms > 0)
+                        wait_for([] { return false; }, transfer_pauses().completion_ms);
+                }
+                received_all = run.succeeded();
             }
+        } catch (...) {
+            received_all = false;
         }
-        outcome.started = true;
-        panel.setVisible(false);
-        Retrieve r(run);
-        r.unit_steps();
-        if (run.network_path && !run.aborted()) r.network_steps();
-        if (!run.aborted()) {
-            panel.setTag(0);
-            run.progress_to_max();
-            if (transfer_pauses().completion_ms > 0)
-                wait_for([] { return false; }, transfer_pauses().completion_ms);
-            outcome.completed = true;
-        }
-    } catch (...) {
-        outcome.completed = false;
+        run.hide_busy();
+        // Leaving the scope logs off, drops a TCP link and gives the pages back.
     }
-    cleanup();
+    const bool kept = keep_retrieved_blocks(ctx, run.stored_any());
+    if (run.stored_any()) build_pages(ctx, false);
+    ctx.state.site_switching = false;
+    panel.setVisible(panel.tag() < 0);
+    panel.setTag(0);
+    ctx.c("pgcMain").setEnabled(true);
+    outcome.completed = received_all && kept;
     return outcome;
 }
 
@@ -481,17 +541,48 @@ TransferOutcome click_query_config(AppContext& ctx) {
 
 std::string backup_folder(const AppContext& ctx) { return ctx.folders.configs_folder + "Backup/"; }
 
-std::string backup_site_file(AppContext& ctx) {
-    const QString source = QString::fromStdString(ctx.state.site_config_file);
-    if (source.isEmpty() || !QFileInfo::exists(source)) return {};
+namespace {
+
+// Backup names sort by their time: SITE_yyyyMMdd_HHmmss_zzz.cfg, with _NN behind when two copies fall
+// in one millisecond. Older names without milliseconds count as backups too.
+QRegularExpression backup_name_pattern(const QString& site) {
+    return QRegularExpression("^" + QRegularExpression::escape(site) + R"(_\d{8}_\d{6}(_\d+)*\.cfg$)");
+}
+
+// Keeps the newest backups of a site, removing the oldest beyond the limit.
+void prune_backups(const QString& folder, const QString& site) {
+    const QRegularExpression pattern = backup_name_pattern(site);
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList({"*.cfg"}, QDir::Files, QDir::Name))
+        if (pattern.match(name).hasMatch()) names << name;
+    for (qsizetype i = 0; i + kBackupsKept < names.size(); ++i) QFile::remove(folder + names[i]);
+}
+
+}  // namespace
+
+std::optional<std::string> backup_site_file(AppContext& ctx) {
+    const std::string source = ctx.state.site_config_file;
+    if (source.empty() || !file_exists(source)) return std::string();
     const QString folder = QString::fromStdString(backup_folder(ctx));
-    if (!QDir().mkpath(folder)) return {};
-    QString base = QFileInfo(source).completeBaseName();
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
-    QString target = folder + base + "_" + stamp + ".cfg";
-    for (int n = 2; QFileInfo::exists(target); ++n) target = folder + base + "_" + stamp + "_" + QString::number(n) + ".cfg";
-    if (!QFile::copy(source, target)) return {};
-    return target.toStdString();
+    std::string content;
+    if (!QDir().mkpath(folder) || !read_whole_file(source, content)) return std::nullopt;
+    const QString base = QFileInfo(QString::fromStdString(source)).completeBaseName();
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_zzz");
+    // The copy is created only where no file is yet, so two runs at the same moment never share a name.
+    for (int n = 1; n < 100; ++n) {
+        const QString target =
+            folder + base + "_" + stamp + (n > 1 ? QString("_%1").arg(n, 2, 10, QChar('0')) : QString()) + ".cfg";
+        switch (write_new_file(target.toStdString(), content.data(), content.size())) {
+            case NewFileResult::Written:
+                prune_backups(folder, base);
+                return target.toStdString();
+            case NewFileResult::Exists:
+                continue;
+            case NewFileResult::Failed:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace ondrel

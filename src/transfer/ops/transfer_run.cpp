@@ -66,6 +66,7 @@ void TransferRun::fail(const QString& own_text, const QString& title, bool abort
     QString text = reply_message(ctx, ctx.state.last_reply_code);
     if (text.isEmpty()) text = own_text;
     if (ctx.op) ctx.op->message(text, title, Operator::Icon::Error);
+    ++failures_;
     if (abort) set_abort();
 }
 
@@ -83,6 +84,15 @@ void TransferRun::activate_debug_tab() {
     const auto& pages = ViewModel::main_pages();
     for (int i = 0; i < pages.size(); ++i)
         if (pages[i].first == "tab_debug") ctx.c("pgcMain").setItemIndex(i);
+}
+
+SessionAfterConnect::~SessionAfterConnect() {
+    if (ctx_.state.link_ok && session_ > 0) log_off(ctx_, session_);
+}
+
+bool SessionAfterConnect::log_on() {
+    session_ = ondrel::log_on(ctx_, ctx_.c("edit_comm_password").text());
+    return session_ >= kFirstSessionNumber;
 }
 
 ByteSpan image_data(const Bytes& reply, std::size_t data_length) {

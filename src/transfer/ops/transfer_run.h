@@ -39,8 +39,11 @@ public:
     Bytes ask(CommandCode code, const Bytes& payload, std::uint32_t value, int scramble, std::int32_t lowest,
               bool modem_resend = false, int retries = 1, int timeout_ms = 0);
     // A failing step: the reply-code message for the last reply code, or the step's own text; with
-    // abort the run stops.
+    // abort the run stops. Every reported failure makes the run fail, also one that lets it go on.
     void fail(const QString& own_text, const QString& title, bool abort = true);
+    int failures() const { return failures_; }
+    // No step failed and the operator did not stop the run.
+    bool succeeded() const { return failures_ == 0 && !aborted(); }
 
     // A block stored: its changed mark and the overall flag.
     void stored(ConfigBlock& block);
@@ -54,6 +57,25 @@ public:
 private:
     QMetaObject::Connection abort_click_;
     bool stored_any_ = false;
+    int failures_ = 0;
+};
+
+// The log-on of a unit operation that can decide on it only after connecting (old units are queried
+// without a session; programming checks the configuration first). Declared after the UnitOperation,
+// it logs off before the operation drops the link.
+class SessionAfterConnect {
+public:
+    explicit SessionAfterConnect(AppContext& ctx) : ctx_(ctx) {}
+    ~SessionAfterConnect();
+    SessionAfterConnect(const SessionAfterConnect&) = delete;
+    SessionAfterConnect& operator=(const SessionAfterConnect&) = delete;
+    // Logs on with the main page's password; false when refused (the log-on reported it).
+    bool log_on();
+    std::int32_t session() const { return session_; }
+
+private:
+    AppContext& ctx_;
+    std::int32_t session_ = 0;
 };
 
 // The data of a part image: the bytes behind its 8-byte header when the reply carries one.
