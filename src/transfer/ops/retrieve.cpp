@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <memory>
 #include <optional>
 
 #include "app/ops/startup.h"
@@ -47,9 +48,9 @@ template <class Block>
 class WholeBlockOrNone {
 public:
     WholeBlockOrNone(const TransferRun& run, Block& block)
-        : run_(run), block_(block), before_(block), failures_(run.failures()) {}
+        : run_(run), block_(block), before_(std::make_unique<Block>(block)), failures_(run.failures()) {}
     ~WholeBlockOrNone() {
-        if (!received_) block_ = before_;
+        if (!received_) block_ = *before_;
     }
     WholeBlockOrNone(const WholeBlockOrNone&) = delete;
     WholeBlockOrNone& operator=(const WholeBlockOrNone&) = delete;
@@ -59,7 +60,7 @@ public:
 private:
     const TransferRun& run_;
     Block& block_;
-    Block before_;
+    std::unique_ptr<Block> before_;  // the large tables stay off the stack
     int failures_;
     bool received_ = false;
 };
