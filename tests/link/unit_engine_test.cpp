@@ -1,10 +1,16 @@
-// The stand-in unit's engine and modem on their own, without transports.
+// The stand-in unit's engine and modem on their own, and its TCP side under a flood.
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
 
 #include "link/frames.h"
 #include "link/reply_codes.h"
 #include "link/reply_parser.h"
+#include "app/ops/event_pump.h"
+#include "sim_host.h"
 #include "sim_modem.h"
+#include "support/app_fixture.h"
 #include "unit_engine.h"
 
 namespace ondrel::sim {
@@ -133,6 +139,45 @@ TEST(UnitEngine, RequestHistoryCanBeBounded) {
     for (int i = 0; i < 100; ++i) ask(u, cmd::kProbe, {}, 0, 1);
     EXPECT_LE(u.requests().size(), 10u);
     EXPECT_GE(u.requests().size(), 5u);
+}
+
+// One client sends requests as fast as it can and never reads the replies; another is served at once,
+// and the unit does not pile up replies for the flooder.
+TEST(UnitSimulatorTcp, AFloodingClientDoesNotStopTheOthers) {
+    ondrel::testing::qt_app();
+    UnitSimulator unit;
+    const quint16 port = unit.listen_tcp(0);
+    ASSERT_NE(port, 0);
+    QTcpSocket flooder;
+    flooder.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(EventPump::wait_until([&] { return flooder.state() == QAbstractSocket::ConnectedState; }, 5000));
+    const Bytes probe = build_binary_frame_at(cmd::kProbe, {}, 0, 0, 0x123);
+    QByteArray flood;
+    for (int i = 0; i < 256 * 1024; ++i) flood.append(reinterpret_cast<const char*>(probe.data()), static_cast<qsizetype>(probe.size()));
+    flooder.write(flood);  // 8 MiB of requests, pushed into the network while the unit is not looking
+    for (int i = 0; i < 20 && flooder.bytesToWrite() > 0; ++i) flooder.waitForBytesWritten(100);
+
+    QTcpSocket other;
+    other.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(EventPump::wait_until([&] { return other.state() == QAbstractSocket::ConnectedState; }, 5000));
+    const Bytes versions = build_binary_frame_at(cmd::kQueryVersions, {}, 0, 0, 0x456);
+    QElapsedTimer served;
+    served.start();
+    other.write(reinterpret_cast<const char*>(versions.data()), static_cast<qint64>(versions.size()));
+    Bytes reply;
+    ASSERT_TRUE(EventPump::wait_until(
+        [&] {
+            QByteArray got = other.readAll();
+            reply.insert(reply.end(), got.begin(), got.end());
+            Bytes buffer = reply, out;
+            ReplyParseState st;
+            st.reset(0x456);
+            return parse_binary_reply(buffer, st, out);
+        },
+        5000));
+    EXPECT_LT(served.elapsed(), 1000);
+    EventPump::wait_until([] { return false; }, 500);
+    EXPECT_LT(unit.unsent_tcp_bytes(), 1024 * 1024);
 }
 
 TEST(SimModem, CommandsDialDataAndEscape) {
