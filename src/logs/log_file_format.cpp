@@ -12,6 +12,9 @@ constexpr std::string_view kSeparator =
     "\r\n********************************************************************************\r\n";
 static_assert(kSeparator.size() == 84);
 
+constexpr std::string_view kUnreadablePrefix = "Log record ";
+constexpr std::string_view kUnreadableTail = " could not be read from the Encoder/Decoder";
+
 std::string_view site_or_default(std::string_view site_name) {
     return site_name.empty() ? kNoSiteLogName : site_name;
 }
@@ -132,9 +135,12 @@ std::optional<std::string> last_stored_record(std::string_view tail) {
         std::size_t at = tail.rfind(kSeparator);
         if (at == std::string_view::npos) return std::nullopt;
         std::string_view block = tail.substr(at + kSeparator.size());
-        // An empty block: a separator whose record never reached the file.
-        if (!block.empty() && block.find(" Download Encoder/Decoder Log") == std::string_view::npos)
-            return std::string(block);
+        // Passed over: a separator whose record never reached the file, a download's header, and the
+        // line left for a record that could not be read (the unit never gave that text).
+        const bool header = block.find(" Download Encoder/Decoder Log") != std::string_view::npos;
+        const bool unreadable = block.substr(0, kUnreadablePrefix.size()) == kUnreadablePrefix &&
+                                block.find(kUnreadableTail) != std::string_view::npos;
+        if (!block.empty() && !header && !unreadable) return std::string(block);
         tail = tail.substr(0, at);
     }
 }
@@ -218,7 +224,7 @@ std::optional<LogRecordReply> parse_log_record_reply(ByteSpan reply) {
 }
 
 std::string unreadable_record_text(unsigned index, std::string_view reason) {
-    std::string s = "Log record " + decimal_text(index) + " could not be read from the Encoder/Decoder";
+    std::string s = std::string(kUnreadablePrefix) + decimal_text(index) + std::string(kUnreadableTail);
     if (!reason.empty()) {
         s += ": ";
         s += reason;

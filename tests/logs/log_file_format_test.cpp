@@ -120,6 +120,7 @@ TEST(LogFileFormat, LastStoredRecordOfAFileWithoutMarker) {
         {"records after a header", header + sep + "first\r\nline" + sep + "second", "second"},
         {"a separator whose record is missing", header + sep + "first" + sep, "first"},
         {"a header after records", sep + "older" + header, "older"},
+        {"a record that could not be read", sep + "read" + sep + unreadable_record_text(7, "No Reply"), "read"},
         {"a header alone", header, std::nullopt},
         {"a closing marker", header + sep + "first\r\n<<LAST LOG = 0002, 23C34600>>", std::nullopt},
         {"a marker out of range still decides", sep + "first\r\n<<LAST LOG = 0002, 00000010>>", std::nullopt},

@@ -175,7 +175,6 @@ std::string unreadable_reason(AppContext& ctx, std::int32_t code) {
 struct RecordFetch {
     std::optional<LogRecordReply> record;
     std::int32_t reply_code = 0;  // of the last request
-    int silent_requests = 0;      // requests in a row, up to the last one, that got no reply at all
 };
 
 class RecordReader {
@@ -197,7 +196,6 @@ public:
             f.record = parse_log_record_reply(reply);
             if (f.record) break;
         }
-        f.silent_requests = silent_in_row_;
         return f;
     }
 
