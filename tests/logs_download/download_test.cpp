@@ -57,6 +57,24 @@ TEST_F(LogsTest, FirstDownloadStoresHeaderRecordsAndClosingMarker) {
     EXPECT_FALSE(tcp_is_open(ctx()));
 }
 
+TEST_F(LogsTest, NewLogFilesAreTheOwnersOnlyAndExistingOnesKeepTheirMode) {
+    tcp_unit();
+    sim::seed_event_log(unit_log(), 2);
+    const QString path = QString::fromStdString(log_path());
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto shared = owner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto kinds = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_EQ(download().outcome, Outcome::Completed);
+    EXPECT_EQ(QFile::permissions(path) & kinds, owner);
+
+    QFile::remove(path);
+    write(log_path(), "kept\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    ASSERT_EQ(download().outcome, Outcome::Completed);
+    EXPECT_EQ(QFile::permissions(path) & kinds, shared);
+}
+
 TEST_F(LogsTest, SecondDownloadWithNothingNewLeavesTheFileUnchanged) {
     tcp_unit();
     sim::seed_event_log(unit_log(), 5);
