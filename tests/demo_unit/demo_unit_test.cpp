@@ -114,6 +114,63 @@ CliRun cli(const QStringList& args) {
             p.readAllStandardError().toStdString()};
 }
 
+// The simulator program started by the test, and the TCP port it listens on ("" when it did not start).
+struct SimProcess {
+    QProcess process;
+    QString port;
+    QByteArray output;
+
+    explicit SimProcess(const QStringList& args) {
+        process.start(QString(ONDREL_BINARY_DIR) + "/ondrel-unit-sim", QStringList{"--tcp", "0"} + args);
+        EventPump::wait_until(
+            [&] {
+                output += process.readAllStandardOutput() + process.readAllStandardError();
+                return output.contains("ready\n") || process.state() == QProcess::NotRunning;
+            },
+            60000);
+        if (output.contains("ready\n")) port = QString(output).section("tcp ", 1).section('\n', 0, 0);
+    }
+    ~SimProcess() {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+};
+
+TEST(DemoUnitProcesses, LogSeedFileReplacesTheDemoLog) {
+    testing::qt_app();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seed = dir.filePath("seed.txt");
+    {
+        QFile f(seed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# two records\n03/01/26 06:00:12EST 1C00000000\n03/02/26 09:15:02EST 0100000200\n");
+    }
+    SimProcess unit({"--log", seed});
+    ASSERT_FALSE(unit.port.isEmpty()) << unit.output.toStdString();
+    const QString log = dir.filePath("site.log");
+    CliRun r = cli({"logs", "download", "--folder", dir.path(), "--tcp", "127.0.0.1:" + unit.port, "--log", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    EXPECT_TRUE(has(text, ", 2 Records")) << text;
+    EXPECT_TRUE(has(text, "Boot-Up")) << text;
+    EXPECT_FALSE(has(text, "Required Weekly Test"));
+
+    // A file with a record that does not decode is refused at start.
+    {
+        QFile f(seed);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("03/02/26 09:15:02EST 3000000000\n");
+    }
+    SimProcess refused({"--log", seed});
+    EXPECT_TRUE(refused.port.isEmpty());
+    EXPECT_EQ(refused.process.exitCode(), 2);
+    EXPECT_TRUE(refused.output.contains("not a coded log record: 03/02/26 09:15:02EST 3000000000"))
+        << refused.output.toStdString();
+}
+
 // What ./run.sh does, then what a newcomer does first: Retrieve, Program, Retrieve, and the log.
 TEST(DemoUnitProcesses, RetrieveProgramRetrieveAndTheLogAgainstTheDefaultUnit) {
     testing::qt_app();
