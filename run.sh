@@ -21,8 +21,9 @@ done
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BUILD_TESTS=ON >/dev/null
 cmake --build build --target ondrel ondrel-cli ondrel-unit-sim
 
-# The demo unit: a simulated unit beside the application, when it is built.
-# A fresh application folder gets a demo site that reaches it over TCP.
+# The demo unit: a simulated unit beside the application, when it is built. It holds what a unit
+# in service holds (configuration and event log), so Retrieve, Program and the log download work at
+# once. A fresh application folder gets a demo site that reaches it over TCP.
 sim_pid=
 if [ $with_sim -eq 1 ] && [ -x build/ondrel-unit-sim ]; then
   build/ondrel-cli site demo --app-folder "$app_folder" --tcp 127.0.0.1:59911 --password 1234

@@ -12,6 +12,9 @@ constexpr std::string_view kSeparator =
     "\r\n********************************************************************************\r\n";
 static_assert(kSeparator.size() == 84);
 
+constexpr std::string_view kUnreadablePrefix = "Log record ";
+constexpr std::string_view kUnreadableTail = " could not be read from the Encoder/Decoder";
+
 std::string_view site_or_default(std::string_view site_name) {
     return site_name.empty() ? kNoSiteLogName : site_name;
 }
@@ -120,6 +123,28 @@ bool should_write_closing_marker(unsigned next_index, unsigned total, std::uint3
     return next_index > 1 && total > 1 && last_time_stamp > kFirstValidLogTimeStamp;
 }
 
+std::optional<std::string> last_stored_record(std::string_view tail) {
+    std::string_view trimmed = tail;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.remove_suffix(1);
+    std::size_t nl = trimmed.find_last_of("\r\n");
+    std::string_view last_line = nl == std::string_view::npos ? trimmed : trimmed.substr(nl + 1);
+    // A marker, even one with a time stamp out of range, decides where the download starts.
+    if (last_line.find(kClosingMarkerTag) != std::string_view::npos) return std::nullopt;
+    // Blocks between separators, newest first, passing over the headers of downloads.
+    for (;;) {
+        std::size_t at = tail.rfind(kSeparator);
+        if (at == std::string_view::npos) return std::nullopt;
+        std::string_view block = tail.substr(at + kSeparator.size());
+        // Passed over: a separator whose record never reached the file, a download's header, and the
+        // line left for a record that could not be read (the unit never gave that text).
+        const bool header = block.find(" Download Encoder/Decoder Log") != std::string_view::npos;
+        const bool unreadable = block.substr(0, kUnreadablePrefix.size()) == kUnreadablePrefix &&
+                                block.find(kUnreadableTail) != std::string_view::npos;
+        if (!block.empty() && !header && !unreadable) return std::string(block);
+        tail = tail.substr(0, at);
+    }
+}
+
 std::size_t closing_marker_tail_length(std::uint64_t file_size) {
     if (file_size < 29) return 0;
     return file_size < 37 ? 29 : 37;
@@ -196,6 +221,20 @@ std::optional<LogRecordReply> parse_log_record_reply(ByteSpan reply) {
     auto nul = std::find(text.begin(), text.end(), std::uint8_t{0});
     r.text.assign(text.begin(), nul);
     return r;
+}
+
+std::string unreadable_record_text(unsigned index, std::string_view reason) {
+    std::string s = std::string(kUnreadablePrefix) + decimal_text(index) + std::string(kUnreadableTail);
+    if (!reason.empty()) {
+        s += ": ";
+        s += reason;
+    }
+    return s;
+}
+
+std::string unreadable_records_message(unsigned count) {
+    return decimal_text(count) + (count == 1 ? " log record" : " log records") +
+           " could not be read from the Encoder/Decoder.\nThe log file marks each one.";
 }
 
 std::string coded_record_from_reply(ByteSpan reply) {

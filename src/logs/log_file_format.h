@@ -98,6 +98,12 @@ std::optional<std::uint32_t> resume_time_stamp(std::string_view log_text);
 // 1), the total is above 1 and the last time stamp received is above the first valid one.
 bool should_write_closing_marker(unsigned next_index, unsigned total, std::uint32_t last_time_stamp);
 
+// A log file whose last line holds no closing marker (a download stopped by the operator or killed):
+// the text of the last record stored, taken from the end of the file (the tail passed in), so the next
+// download can find that record in the unit's log and resume after it. Download headers are passed
+// over; nullopt when the tail ends in a marker or holds no record.
+std::optional<std::string> last_stored_record(std::string_view log_tail);
+
 // Before a new header is appended the previous marker is cut off. The download reads the last
 // closing_marker_tail_length(size) bytes of the file (0: the file is too short to hold a marker)
 // and passes them here; the result is the length to which the file is cut, nullopt to leave it.
@@ -129,6 +135,14 @@ struct FilteredStep {
 };
 inline constexpr unsigned kLargestLogTotal = 10920;
 FilteredStep filtered_download_step(ByteSpan reply, unsigned known_total, unsigned current_index);
+
+// ---- Records that could not be read ----
+// The line stored in place of a record the unit did not deliver readably, so that the gap shows in
+// the log file: "Log record N could not be read from the Encoder/Decoder" + ": " + reason.
+std::string unreadable_record_text(unsigned index, std::string_view reason);
+inline constexpr std::string_view kUnreadableRecordsTitle = "Log Download Incomplete";
+// The warning after a download that stored such lines.
+std::string unreadable_records_message(unsigned count);
 
 // ---- Log record request and reply ----
 Bytes log_record_request(std::uint16_t index);

@@ -1,9 +1,16 @@
-// The stand-in unit's engine and modem on their own, without transports.
+// The stand-in unit's engine and modem on their own, and its TCP side under a flood.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
 #include "link/frames.h"
+#include "link/reply_codes.h"
 #include "link/reply_parser.h"
+#include "app/ops/event_pump.h"
+#include "sim_host.h"
 #include "sim_modem.h"
+#include "support/app_fixture.h"
 #include "unit_engine.h"
 
 namespace ondrel::sim {
@@ -77,6 +84,100 @@ TEST(UnitEngine, SpeedChangeTakesEffectAfterTheReply) {
     EXPECT_EQ(out[0].bytes, Bytes{kAck});
     EXPECT_EQ(out[0].then_serial_baud, 38400u);
     EXPECT_EQ(u.serial_baud(), 38400u);
+}
+
+// The reply code of the one binary reply to a frame sent on a connection.
+std::int32_t ask(UnitEngine& u, CommandCode code, const Bytes& payload, std::uint32_t value, int conn,
+                 int scramble = 0) {
+    static std::uint32_t tick = 0x100;
+    ++tick;
+    auto out = feed(u, build_binary_frame_at(code, payload, value, scramble, tick), Channel::Tcp, conn);
+    if (out.empty()) return kReplyNoReply;
+    Bytes buffer = out[0].bytes, reply;
+    ReplyParseState st;
+    st.reset(sequence_word_for(tick, scramble != 0));
+    if (!parse_binary_reply(buffer, st, reply)) return kReplyNoReply;
+    return reply_code_of(reply);
+}
+
+std::int32_t log_on(UnitEngine& u, int conn) {
+    return ask(u, cmd::kLogOn, build_password_block("1234", 0x55, {}), 0, conn, 1);
+}
+
+// A client killed mid-operation never logs off: its sessions go with its connection, or after an idle
+// time, so the unit does not refuse everyone with "no more sessions".
+TEST(UnitEngine, SessionsEndWithTheirConnectionOrWhenIdle) {
+    UnitOptions o;
+    o.max_sessions = 2;
+    o.session_idle_seconds = 600;
+    UnitEngine u(o);
+    std::int64_t now = 0;
+    u.set_clock([&] { return now; });
+
+    const std::int32_t first = log_on(u, 1);
+    EXPECT_GE(first, 1000);
+    EXPECT_GE(log_on(u, 2), 1000);
+    EXPECT_EQ(log_on(u, 3), reply::kNoSessions);
+    u.connection_closed(1);
+    EXPECT_GE(log_on(u, 3), 1000) << "the closed connection's session is gone";
+    EXPECT_EQ(u.sessions().count(first), 0u);
+
+    // Connections 2 and 3 go quiet; a request carrying session 3 keeps it alive.
+    const std::int32_t third = *u.sessions().rbegin();
+    now += 400'000;
+    ask(u, cmd::kProbe, {}, static_cast<std::uint32_t>(third), 3);
+    now += 300'000;
+    EXPECT_GE(log_on(u, 4), 1000) << "the idle session of connection 2 has expired";
+    EXPECT_EQ(u.sessions().count(third), 1u);
+    EXPECT_EQ(u.sessions().size(), 2u);
+}
+
+TEST(UnitEngine, RequestHistoryCanBeBounded) {
+    UnitOptions o;
+    o.request_history_limit = 10;
+    UnitEngine u(o);
+    for (int i = 0; i < 100; ++i) ask(u, cmd::kProbe, {}, 0, 1);
+    EXPECT_LE(u.requests().size(), 10u);
+    EXPECT_GE(u.requests().size(), 5u);
+}
+
+// One client sends requests as fast as it can and never reads the replies; another is served at once,
+// and the unit does not pile up replies for the flooder.
+TEST(UnitSimulatorTcp, AFloodingClientDoesNotStopTheOthers) {
+    ondrel::testing::qt_app();
+    UnitSimulator unit;
+    const quint16 port = unit.listen_tcp(0);
+    ASSERT_NE(port, 0);
+    QTcpSocket flooder;
+    flooder.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(EventPump::wait_until([&] { return flooder.state() == QAbstractSocket::ConnectedState; }, 5000));
+    const Bytes probe = build_binary_frame_at(cmd::kProbe, {}, 0, 0, 0x123);
+    QByteArray flood;
+    for (int i = 0; i < 256 * 1024; ++i) flood.append(reinterpret_cast<const char*>(probe.data()), static_cast<qsizetype>(probe.size()));
+    flooder.write(flood);  // 8 MiB of requests, pushed into the network while the unit is not looking
+    for (int i = 0; i < 20 && flooder.bytesToWrite() > 0; ++i) flooder.waitForBytesWritten(100);
+
+    QTcpSocket other;
+    other.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(EventPump::wait_until([&] { return other.state() == QAbstractSocket::ConnectedState; }, 5000));
+    const Bytes versions = build_binary_frame_at(cmd::kQueryVersions, {}, 0, 0, 0x456);
+    QElapsedTimer served;
+    served.start();
+    other.write(reinterpret_cast<const char*>(versions.data()), static_cast<qint64>(versions.size()));
+    Bytes reply;
+    ASSERT_TRUE(EventPump::wait_until(
+        [&] {
+            QByteArray got = other.readAll();
+            reply.insert(reply.end(), got.begin(), got.end());
+            Bytes buffer = reply, out;
+            ReplyParseState st;
+            st.reset(0x456);
+            return parse_binary_reply(buffer, st, out);
+        },
+        5000));
+    EXPECT_LT(served.elapsed(), 1000);
+    EventPump::wait_until([] { return false; }, 500);
+    EXPECT_LT(unit.unsent_tcp_bytes(), 1024 * 1024);
 }
 
 TEST(SimModem, CommandsDialDataAndEscape) {

@@ -107,6 +107,28 @@ TEST(LogFileFormat, ResumeTimeStampComesFromTheLastLineOnly) {
     EXPECT_EQ(resume_time_stamp(body + log_closing_marker({5, kLastValidLogTimeStamp})), kLastValidLogTimeStamp);
 }
 
+TEST(LogFileFormat, LastStoredRecordOfAFileWithoutMarker) {
+    const std::string sep = std::string(log_separator());
+    const std::string header = sep + "12/12/26 10:00 Download Encoder/Decoder Log, 3 Records\r\nConfiguration Software "
+                                     "Version 8.09\r\n";
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::optional<std::string> last;
+    };
+    const Case cases[] = {
+        {"records after a header", header + sep + "first\r\nline" + sep + "second", "second"},
+        {"a separator whose record is missing", header + sep + "first" + sep, "first"},
+        {"a header after records", sep + "older" + header, "older"},
+        {"a record that could not be read", sep + "read" + sep + unreadable_record_text(7, "No Reply"), "read"},
+        {"a header alone", header, std::nullopt},
+        {"a closing marker", header + sep + "first\r\n<<LAST LOG = 0002, 23C34600>>", std::nullopt},
+        {"a marker out of range still decides", sep + "first\r\n<<LAST LOG = 0002, 00000010>>", std::nullopt},
+        {"text without separators", "hand-written notes", std::nullopt},
+    };
+    for (const Case& k : cases) EXPECT_EQ(last_stored_record(k.tail), k.last) << k.what;
+}
+
 TEST(LogFileFormat, ClosingMarkerIsCutBeforeTheNextHeader) {
     const std::string body = "\r\n" + kStars + "\r\nrecord text";
     const std::string file = body + log_closing_marker({5, 300000000});

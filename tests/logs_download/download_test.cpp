@@ -57,6 +57,24 @@ TEST_F(LogsTest, FirstDownloadStoresHeaderRecordsAndClosingMarker) {
     EXPECT_FALSE(tcp_is_open(ctx()));
 }
 
+TEST_F(LogsTest, NewLogFilesAreTheOwnersOnlyAndExistingOnesKeepTheirMode) {
+    tcp_unit();
+    sim::seed_event_log(unit_log(), 2);
+    const QString path = QString::fromStdString(log_path());
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto shared = owner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto kinds = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_EQ(download().outcome, Outcome::Completed);
+    EXPECT_EQ(QFile::permissions(path) & kinds, owner);
+
+    QFile::remove(path);
+    write(log_path(), "kept\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    ASSERT_EQ(download().outcome, Outcome::Completed);
+    EXPECT_EQ(QFile::permissions(path) & kinds, shared);
+}
+
 TEST_F(LogsTest, SecondDownloadWithNothingNewLeavesTheFileUnchanged) {
     tcp_unit();
     sim::seed_event_log(unit_log(), 5);
@@ -195,38 +213,167 @@ TEST_F(LogsTest, AbortStopsWithoutClosingMarker) {
     EXPECT_EQ(text, new_header(header_time(text), ", 10 Records\r\n") + records_text(1, 3));
     EXPECT_EQ(c("btnFAbort").tag(), 0);
     EXPECT_TRUE(c("pgcMain").enabled());
-    // Without a marker the next download starts over.
+    // Without a marker the next download finds the last record stored, walking back from the newest,
+    // and stores only what follows it, asking for no record twice.
     engine().on_request = nullptr;
     engine().clear_requests();
+    const std::string stopped = text;
     ASSERT_EQ(download().outcome, Outcome::Completed);
-    EXPECT_EQ(record_indexes().front(), 1u);
+    EXPECT_EQ(record_indexes(), (std::vector<unsigned>{10, 9, 8, 7, 6, 5, 4, 3}));
+    const std::string resumed = log_text();
+    EXPECT_EQ(resumed, stopped + new_header(header_time(resumed, stopped.size()), ", 8 Records\r\n") +
+                           records_text(4, 10) + marker(10, unit_log().records[9].time_stamp));
 }
 
-TEST_F(LogsTest, HundredFailedRecordsInARowStopTheDownload) {
-    sim::UnitOptions o;
-    o.faults = {*sim::parse_fault("error=-3@0x50008*99")};
-    tcp_unit(o);
-    sim::seed_event_log(unit_log(), 120);
-    // 99 failures in a row are passed over; a good record starts the count again.
+TEST_F(LogsTest, DownloadAfterOneThatWasKilledStoresNoRecordTwice) {
+    tcp_unit();
+    sim::seed_event_log(unit_log(), 6);
+    const std::string header = new_header("12/12/26 10:00", ", 6 Records\r\n");
+    struct Case {
+        const char* what;
+        std::string file;           // as the killed download left it
+        std::size_t first_new;      // the first record the next download stores
+    };
+    const Case cases[] = {
+        {"killed after two records", header + records_text(1, 2), 3},
+        {"killed between a separator and its record", header + records_text(1, 4) + kSep, 5},
+        {"killed after the header of a resumed download",
+         header + records_text(1, 5) + new_header("12/12/26 11:00", ", 1 Records\r\n"), 6},
+        {"killed before any record", header, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        write(log_path(), k.file);
+        engine().clear_requests();
+        LogDownloadResult r = download();
+        ASSERT_EQ(r.outcome, Outcome::Completed);
+        EXPECT_EQ(r.records_written, 6 - k.first_new + 1);
+        const std::string text = log_text();
+        ASSERT_EQ(text.substr(0, k.file.size()), k.file);
+        const std::string added = text.substr(k.file.size());
+        EXPECT_EQ(added.substr(added.find(kSep, 1)), records_text(k.first_new, 6) + marker(6, unit_log().records[5].time_stamp));
+    }
+}
+
+// Faults of the link or the unit that pass: the record asked for once more arrives, nothing is lost.
+TEST_F(LogsTest, PassingRecordFaultsLoseNothing) {
+    log_request_timeout_ms() = 200;
+    for (const char* fault : {"no-reply@0x50008*3", "error=-6@0x50008*1", "bad-header-sum@0x50008*2",
+                              "bad-payload-sum@0x50008*2"}) {
+        SCOPED_TRACE(fault);
+        serial_unit();
+        sim::seed_event_log(unit_log(), 5);
+        engine().set_faults({*sim::parse_fault(fault)});
+        QFile::remove(QString::fromStdString(log_path()));
+        app.op.messages.clear();
+        LogDownloadResult r = download();
+        EXPECT_EQ(r.outcome, Outcome::Completed);
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r.records_written, 5u);
+        EXPECT_EQ(r.records_unreadable, 0u);
+        EXPECT_TRUE(app.op.messages.empty()) << app.op.messages.front().text.toStdString();
+        const std::string text = log_text();
+        EXPECT_EQ(text, new_header(header_time(text), ", 5 Records\r\n") + records_text(1, 5) +
+                            marker(5, unit_log().records[4].time_stamp));
+        close_links(ctx());
+    }
+    log_request_timeout_ms() = 0;
+}
+
+// The unit answers every request, but one record never comes back readable.
+TEST_F(LogsTest, UnreadableRecordLeavesALineInItsPlaceAndAWarning) {
+    tcp_unit();
+    sim::seed_event_log(unit_log(), 5);
+    sim::Handler records = engine().handler(kLogRecordCommand);
+    engine().set_handler(kLogRecordCommand, [records](sim::UnitEngine& u, const sim::Request& q) {
+        return get_be16(q.payload, 0) == 3 ? sim::Reply::with(-6) : records(u, q);
+    });
     LogDownloadResult r = download();
     EXPECT_EQ(r.outcome, Outcome::Completed);
-    EXPECT_EQ(r.records_written, 21u);
-    EXPECT_TRUE(app.op.messages.empty());
-    EXPECT_EQ(record_indexes().size(), 120u);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.records_written, 4u);
+    EXPECT_EQ(r.records_unreadable, 1u);
+    EXPECT_EQ(record_indexes(), (std::vector<unsigned>{1, 2, 3, 3, 4, 5}));
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_EQ(app.op.messages[0].title, "Log Download Incomplete");
+    EXPECT_EQ(app.op.messages[0].icon, Operator::Icon::Warning);
+    EXPECT_EQ(app.op.messages[0].text,
+              "1 log record could not be read from the Encoder/Decoder.\nThe log file marks each one.");
+    const std::string text = log_text();
+    const std::string reason = reply_message(ctx(), -6).replace('\n', ' ').simplified().toStdString();
+    EXPECT_EQ(text, new_header(header_time(text), ", 5 Records\r\n") + records_text(1, 2) + kSep +
+                        "Log record 3 could not be read from the Encoder/Decoder: " + reason + records_text(4, 5) +
+                        marker(5, unit_log().records[4].time_stamp));
+}
 
-    QFile::remove(QString::fromStdString(log_path()));
-    engine().set_faults({*sim::parse_fault("error=-3@0x50008")});
-    engine().clear_requests();
-    r = download();
+TEST_F(LogsTest, HundredUnreadableRecordsInARowStopTheDownload) {
+    sim::UnitOptions o;
+    o.faults = {*sim::parse_fault("error=-3@0x50008")};
+    tcp_unit(o);
+    sim::seed_event_log(unit_log(), 120);
+    LogDownloadResult r = download();
     EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(r.records_unreadable, 100u);
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_EQ(app.op.messages[0].title, "Log Download Failed");
     EXPECT_EQ(app.op.messages[0].text, "Encoder/Decoder Busy Error\n\nThe Encoder/Decoder is busy processing an alert");
-    // Each record asked for once, 100 in all; nothing received, so no marker.
-    EXPECT_EQ(record_indexes().size(), 100u);
+    // Each record asked for twice, 100 records in all; nothing received, so no marker.
+    EXPECT_EQ(record_indexes().size(), 200u);
     EXPECT_EQ(record_indexes().back(), 100u);
     const std::string text = log_text();
-    EXPECT_EQ(text, new_header(header_time(text), ", 120 Records\r\n"));
+    EXPECT_EQ(text.find("<<LAST LOG"), std::string::npos);
+    EXPECT_NE(text.find("Log record 100 could not be read"), std::string::npos);
+    EXPECT_EQ(text.find("Log record 101 could not be read"), std::string::npos);
+}
+
+// A unit that stops answering ends the download after two unanswered requests; the marker stays at the
+// last record stored, so the next download takes up from there.
+TEST_F(LogsTest, SilentUnitEndsTheDownloadAndTheNextOneResumesAtTheLastGoodRecord) {
+    log_request_timeout_ms() = 200;
+    serial_unit();
+    sim::seed_event_log(unit_log(), 5);
+    ASSERT_EQ(download().outcome, Outcome::Completed);
+    sim::seed_event_log(unit_log(), 5, unit_log().records[4].time_stamp + 60);
+    const std::string first = log_text();
+    sim::Handler records = engine().handler(kLogRecordCommand);
+    engine().set_handler(kLogRecordCommand, [records](sim::UnitEngine& u, const sim::Request& q) {
+        return get_be16(q.payload, 0) >= 8 ? sim::Reply::silent() : records(u, q);
+    });
+    engine().clear_requests();
+
+    LogDownloadResult r = download();
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.records_written, 2u);
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_EQ(app.op.messages[0].title, "Log Download Failed");
+    EXPECT_EQ(app.op.messages[0].text, reply_message(ctx(), kReplyNoReply));
+    // Record 8 asked for twice (each request with its one retry), then no more.
+    EXPECT_EQ(record_indexes(), (std::vector<unsigned>{5, 6, 7, 8, 8, 8, 8}));
+    const std::string kept = first.substr(0, first.rfind("<<LAST LOG"));
+    std::string text = log_text();
+    EXPECT_EQ(text, kept + new_header(header_time(text, kept.size() - 2), ", 6 Records\r\n") + records_text(6, 7) +
+                        marker(7, unit_log().records[6].time_stamp));
+
+    // The unit answers again: records 8 to 10 follow, none twice.
+    engine().set_handler(kLogRecordCommand, records);
+    app.op.messages.clear();
+    r = download();
+    EXPECT_EQ(r.outcome, Outcome::Completed);
+    EXPECT_EQ(r.records_written, 3u);
+    text = log_text();
+    for (std::size_t i = 0; i < unit_log().records.size(); ++i)
+        EXPECT_EQ(text.find(unit_log().records[i].text), text.rfind(unit_log().records[i].text)) << "record " << i + 1;
+    EXPECT_EQ(text.substr(text.size() - 31), marker(10, unit_log().records[9].time_stamp));
+
+    // Silent from the first record on: the marker the previous download left is kept.
+    sim::seed_event_log(unit_log(), 1, unit_log().records[9].time_stamp + 60);
+    engine().set_handler(kLogRecordCommand, [](sim::UnitEngine&, const sim::Request&) { return sim::Reply::silent(); });
+    r = download();
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    text = log_text();
+    EXPECT_EQ(text.substr(text.size() - 31), marker(10, unit_log().records[9].time_stamp));
+    log_request_timeout_ms() = 0;
 }
 
 TEST_F(LogsTest, RefusedSizeRequestFailsWithoutTouchingTheFile) {
@@ -297,17 +444,24 @@ TEST_F(LogsTest, OldFirmwareDownloadDecodesRecordsAndStopsOnTheSecondFailureInAR
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_TRUE(r.coded);
     EXPECT_EQ(r.records_written, 3u);
+    EXPECT_EQ(r.records_unreadable, 2u);
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_EQ(app.op.messages[0].title, "Log Download Failed");
     EXPECT_EQ(app.op.messages[0].text, "An error occurred while trying to download the log.");
-    // One failed record is passed over; the second in a row (index 6) ends the download.
+    // One failed record is passed over, leaving a line in its place; the second in a row (index 6)
+    // ends the download.
     EXPECT_EQ(record_indexes(kLogQueryCommand), (std::vector<unsigned>{1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(requests_of(kLogRecordCommand).empty());
     const std::string text = log_text();
     const std::string time = header_time(text);
     ASSERT_EQ(time.substr(0, 1), " ");
     EXPECT_EQ(text, kSep + time + " Download Encoder/Decoder Log, 7 Records\r\n" + *decode_log_record(records[0]) +
-                        *decode_log_record(records[1]) + *decode_log_record(records[3]));
+                        *decode_log_record(records[1]) + kSep +
+                        "Log record 3 could not be read from the Encoder/Decoder: the record could not be decoded: "
+                        "too short" +
+                        *decode_log_record(records[3]) + kSep +
+                        "Log record 5 could not be read from the Encoder/Decoder: the record could not be decoded: " +
+                        records[4]);
     EXPECT_EQ(text.find("<<LAST LOG"), std::string::npos);
 }
 

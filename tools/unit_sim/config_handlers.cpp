@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "config/device_table.h"
+#include "demo_unit.h"
 #include "transfer/server_kinds_image.h"
 #include "transfer/transfer_codes.h"
 #include "transfer/unit_clock.h"
@@ -370,6 +371,7 @@ UnitConfigState& unit_config(UnitEngine& unit) {
     auto& slot = unit.store()["config"];
     if (!slot.has_value()) {
         auto s = std::make_shared<UnitConfigState>();
+        if (unit.options().demo_content) fill_demo_config(s->config);
         s->split_servers();
         slot = s;
     }

@@ -46,9 +46,7 @@ Reply log_on(UnitEngine& u, const Request& r) {
     if (r.payload.size() < kPasswordBlockSize || decode_password_block(r.payload) != u.options().password)
         return Reply::with(reply::kPasswordRejected);
     if (static_cast<int>(u.sessions().size()) >= u.options().max_sessions) return Reply::with(reply::kNoSessions);
-    std::int32_t session = u.next_session_number();
-    u.sessions().insert(session);
-    return Reply::with(session);
+    return Reply::with(u.open_session(r.connection));
 }
 
 Reply log_off(UnitEngine& u, const Request& r) {

@@ -1,6 +1,8 @@
 // The unit's answers to the event log commands: log size, records of both generations, erase.
 #include "log_handlers.h"
 
+#include "demo_unit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -122,8 +124,11 @@ void install(UnitEngine& u) {
     u.set_handler(kLogEraseCommand, erase);
     if (const char* n = std::getenv("ONDREL_UNIT_SIM_LOG_RECORDS")) {
         std::size_t count = std::strtoul(n, nullptr, 10);
-        if (coded_unit(u)) seed_coded_event_log(event_log(u), count);
-        else seed_event_log(event_log(u), std::min<std::size_t>(count, kLargestLogTotal - 1));
+        SimEventLog& log = event_log(u);
+        log.records.clear();
+        log.coded.clear();
+        if (coded_unit(u)) seed_coded_event_log(log, count);
+        else seed_event_log(log, std::min<std::size_t>(count, kLargestLogTotal - 1));
     }
 }
 
@@ -133,7 +138,13 @@ const SimHandlerModule log_module(install);
 
 SimEventLog& event_log(UnitEngine& unit) {
     std::any& slot = unit.store()[kStoreKey];
-    if (!slot.has_value()) slot = SimEventLog{};
+    if (!slot.has_value()) {
+        SimEventLog log;
+        std::string bad_record;
+        if (unit.options().demo_content)
+            set_event_log(log, coded_records_from_text(demo_event_log_text()), coded_unit(unit), bad_record);
+        slot = std::move(log);
+    }
     return *std::any_cast<SimEventLog>(&slot);
 }
 

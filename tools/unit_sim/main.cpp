@@ -5,8 +5,13 @@
 #include <iostream>
 #include <string>
 
+#include <fstream>
+#include <sstream>
+
 #include "config/ip_text.h"
 #include "config_handlers.h"
+#include "demo_unit.h"
+#include "logs/log_file_format.h"
 #include "sim_host.h"
 
 namespace {
@@ -25,9 +30,14 @@ const char* const kUsage =
     "  --fault SPEC           no-reply, drop-first, noise=N, wrong-sequence, bad-header-sum,\n"
     "                         bad-payload-sum, error=CODE, delay=MS, close-after=N;\n"
     "                         each optionally @CODE (only that command) and *TIMES\n"
+    "  --session-idle S       end a log-on session after S seconds without a request (600; 0: never)\n"
     "  --config FILE          start from the configuration of a site file\n"
     "  --save FILE            write what the unit is programmed with to a site file\n"
-    "  --log                  print every request received\n";
+    "  --log FILE             start with the event log of a file: one coded record a line\n"
+    "                         (data/demo_unit/event_log.txt shows the form)\n"
+    "  --empty                an empty unit: default configuration and no event log\n"
+    "                         (without it the unit holds a site's configuration and log)\n"
+    "  --trace                print every request received\n";
 
 long number(const std::string& s) { return std::stol(s, nullptr, 0); }
 
@@ -38,9 +48,10 @@ int main(int argc, char** argv) {
     using namespace ondrel::sim;
     UnitOptions options;
     SerialOptions serial;
-    bool want_serial = false, log = false;
+    bool want_serial = false, trace = false, empty = false;
+    int session_idle = options.session_idle_seconds;
     std::vector<long> ports;
-    std::string config_file, save_file;
+    std::string config_file, save_file, log_file;
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -77,7 +88,10 @@ int main(int argc, char** argv) {
                 options.faults.push_back(*f);
             } else if (a == "--config") config_file = value();
             else if (a == "--save") save_file = value();
-            else if (a == "--log") log = true;
+            else if (a == "--log") log_file = value();
+            else if (a == "--empty") empty = true;
+            else if (a == "--session-idle") session_idle = static_cast<int>(number(value()));
+            else if (a == "--trace") trace = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
@@ -90,13 +104,29 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (ports.empty() && !want_serial) ports.push_back(59911);
+    options.demo_content = !empty;
+    options.session_idle_seconds = session_idle;
+    // Runs for hours beside the application: keep the request history bounded.
+    options.request_history_limit = 10000;
     UnitSimulator sim(options);
+    if (!log_file.empty()) {
+        std::ifstream in(log_file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string bad_record;
+        if (!in || !set_event_log(event_log(sim.engine()), coded_records_from_text(text.str()),
+                                  ondrel::has_coded_log_records(options.firmware_version), bad_record)) {
+            std::cerr << "ondrel-unit-sim: " << log_file << ": "
+                      << (in ? "not a coded log record: " + bad_record : std::string("cannot be read")) << "\n";
+            return 2;
+        }
+    }
     if (!config_file.empty() && !load_unit_config(sim.engine(), config_file)) {
         std::cerr << "ondrel-unit-sim: " << config_file << ": not a configuration file\n";
         return 2;
     }
     if (!save_file.empty()) unit_config(sim.engine()).save_path = save_file;
-    if (log)
+    if (trace)
         sim.engine().on_request = [](const Request& r) {
             std::cout << "request " << (r.text ? "text " : "binary ") << "0x" << ondrel::hex_text(r.code, 5)
                       << " value " << r.value << " payload " << r.payload.size() << " bytes" << std::endl;

@@ -27,6 +27,11 @@ std::uint32_t baud_of(speed_t s) {
     }
 }
 
+// How much a connection's request bytes are taken in at once, and how many reply bytes may wait
+// for a client that does not read them.
+constexpr qint64 kReadPieceBytes = 16 * 1024;
+constexpr qint64 kMaxUnreadReplyBytes = 256 * 1024;
+
 speed_t speed_of(std::uint32_t baud) { return baud == 38400 ? B38400 : baud == 57600 ? B57600 : B9600; }
 
 }  // namespace
@@ -63,6 +68,12 @@ QList<quint16> UnitSimulator::tcp_ports() const {
     return ports;
 }
 
+qint64 UnitSimulator::unsent_tcp_bytes() const {
+    qint64 n = 0;
+    for (const QTcpSocket* s : tcp_) n += s->bytesToWrite();
+    return n;
+}
+
 void UnitSimulator::drop_tcp_connections() {
     const auto sockets = tcp_.values();
     for (auto* s : sockets) s->abort();
@@ -73,7 +84,11 @@ void UnitSimulator::tcp_connected() {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
             int id = next_connection_++;
             tcp_.insert(id, socket);
+            socket->setReadBufferSize(4 * kReadPieceBytes);
             connect(socket, &QTcpSocket::readyRead, this, [this, id] { tcp_read(id); });
+            connect(socket, &QTcpSocket::bytesWritten, this, [this, id, socket] {
+                if (socket->bytesAvailable() > 0 && socket->bytesToWrite() <= kMaxUnreadReplyBytes) tcp_read(id);
+            });
             connect(socket, &QTcpSocket::disconnected, this, [this, id, socket] {
                 engine_.connection_closed(id);
                 tcp_.remove(id);
@@ -86,10 +101,16 @@ void UnitSimulator::tcp_connected() {
 void UnitSimulator::tcp_read(int id) {
     QTcpSocket* socket = tcp_.value(id);
     if (!socket) return;
-    QByteArray data = socket->readAll();
+    // A client that sends without reading its replies is not read from until it does: the network
+    // holds its requests back instead of the unit's memory.
+    if (socket->bytesToWrite() > kMaxUnreadReplyBytes) return;
+    // One piece at a time, the rest after the other connections had their turn: a client that floods
+    // the unit slows only itself.
+    QByteArray data = socket->read(kReadPieceBytes);
     std::vector<Output> out;
     engine_.receive(id, Channel::Tcp, ByteSpan(reinterpret_cast<const std::uint8_t*>(data.constData()), data.size()), out);
     for (auto& o : out) deliver(id, std::move(o));
+    if (socket->bytesAvailable() > 0) QTimer::singleShot(0, this, [this, id] { tcp_read(id); });
 }
 
 void UnitSimulator::deliver(int connection, Output o) {

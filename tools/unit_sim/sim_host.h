@@ -41,6 +41,8 @@ public:
     quint16 listen_tcp(quint16 port = 0);
     QList<quint16> tcp_ports() const;
     int tcp_connection_count() const { return static_cast<int>(tcp_.size()); }
+    // Reply bytes the unit holds for its TCP clients, not yet handed to the network.
+    qint64 unsent_tcp_bytes() const;
     void drop_tcp_connections();
 
     // Opens a pseudo-terminal as the unit's serial side and returns the path of the port the

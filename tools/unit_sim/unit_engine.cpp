@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 
 #include "config/scrambler.h"
 #include "link/frames.h"
@@ -187,7 +188,53 @@ std::vector<CommandCode> UnitEngine::request_codes() const {
     return codes;
 }
 
-void UnitEngine::connection_closed(int connection) { connections_.erase(connection); }
+void UnitEngine::connection_closed(int connection) {
+    connections_.erase(connection);
+    // A client gone (closed, killed, or its call dropped) leaves no session behind.
+    for (auto it = session_use_.begin(); it != session_use_.end();) {
+        if (it->second.connection == connection) {
+            sessions_.erase(it->first);
+            it = session_use_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::int64_t UnitEngine::now_ms() const {
+    if (now_ms_) return now_ms_();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int32_t UnitEngine::open_session(int connection) {
+    const std::int32_t session = next_session_number();
+    sessions_.insert(session);
+    session_use_[session] = SessionUse{connection, now_ms()};
+    return session;
+}
+
+void UnitEngine::expire_idle_sessions() {
+    // Sessions of log-ons the unit did not see (put in by hand) have no record and never expire.
+    for (auto it = session_use_.begin(); it != session_use_.end();) {
+        if (!sessions_.count(it->first)) {
+            it = session_use_.erase(it);  // logged off
+        } else if (options_.session_idle_seconds > 0 &&
+                   now_ms() - it->second.last_used_ms >= std::int64_t{options_.session_idle_seconds} * 1000) {
+            sessions_.erase(it->first);
+            it = session_use_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UnitEngine::record(const Request& request) {
+    if (options_.request_history_limit && requests_.size() >= options_.request_history_limit)
+        requests_.erase(requests_.begin(), requests_.begin() + static_cast<std::ptrdiff_t>(requests_.size() / 2));
+    requests_.push_back(request);
+    if (on_request) on_request(requests_.back());
+}
 
 const Fault* UnitEngine::take_fault(FaultKind kind, CommandCode code) {
     if (fault_uses_.size() != options_.faults.size()) fault_uses_.resize(options_.faults.size(), 0);
@@ -248,8 +295,7 @@ void UnitEngine::receive(int connection, Channel channel, ByteSpan bytes, std::v
             if (!ok) continue;
             if (channel == Channel::Serial && options_.text_frames_only) {
                 // An old unit does not understand binary frames: received, never answered.
-                requests_.push_back(r);
-                if (on_request) on_request(requests_.back());
+                record(r);
                 continue;
             }
             dispatch(cs, r, out);
@@ -279,8 +325,7 @@ void UnitEngine::receive(int connection, Channel channel, ByteSpan bytes, std::v
         r.text_argument = std::string(arg);
         bool sum_ok = text_payload(arg, r.payload);
         if (code < 0 || !sum_ok) {
-            requests_.push_back(r);
-            if (on_request) on_request(requests_.back());
+            record(r);
             out.push_back(Output{{kNak}, 0, false, 0});
             continue;
         }
@@ -289,8 +334,11 @@ void UnitEngine::receive(int connection, Channel channel, ByteSpan bytes, std::v
 }
 
 void UnitEngine::dispatch(ConnectionState& cs, const Request& request, std::vector<Output>& out) {
-    requests_.push_back(request);
-    if (on_request) on_request(requests_.back());
+    record(request);
+    expire_idle_sessions();
+    // A request carrying a session keeps it alive.
+    if (auto it = session_use_.find(static_cast<std::int32_t>(request.value)); it != session_use_.end())
+        it->second.last_used_ms = now_ms();
     ++cs.frames;
     const Fault* close_after = take_fault(FaultKind::CloseAfter, request.code);
     bool close = close_after && cs.frames >= close_after->value;

@@ -92,6 +92,15 @@ struct UnitOptions {
     int max_sessions = 4;
     std::uint32_t serial_baud = 9600;
     std::vector<Fault> faults;
+    // A unit in service rather than an empty one: its configuration and event log hold what an
+    // operator would find (demo_unit.h). The program starts with it; the tests mostly without.
+    bool demo_content = false;
+    // A log-on session ends when its connection closes (TCP, or a modem call ending) or after this
+    // long without a request that carries it, as a unit's sessions do; 0: only by log-off.
+    int session_idle_seconds = 600;
+    // How many received requests requests() keeps, the oldest going first; 0: all of them. A
+    // long-running program keeps a bounded history.
+    std::size_t request_history_limit = 0;
 
     // An old 6.x unit speaking text frames on its serial side.
     static UnitOptions old_unit();
@@ -141,6 +150,10 @@ public:
     // Open log-on sessions.
     std::set<std::int32_t>& sessions() { return sessions_; }
     std::int32_t next_session_number() { return next_session_++; }
+    // Opens a session for the connection a log-on came in on and returns its number.
+    std::int32_t open_session(int connection);
+    // The engine's clock in milliseconds (steady); tests replace it to let sessions go idle.
+    void set_clock(std::function<std::int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
     std::uint32_t serial_baud() const { return serial_baud_; }
     // Room for the state later capabilities keep (configuration blocks, logs, ...), by name.
     std::map<std::string, std::any>& store() { return store_; }
@@ -160,7 +173,17 @@ private:
     std::map<int, ConnectionState> connections_;
     std::vector<Request> requests_;
     std::vector<int> fault_uses_;
+    void expire_idle_sessions();
+    void record(const Request& request);
+    std::int64_t now_ms() const;
+
     std::set<std::int32_t> sessions_;
+    struct SessionUse {
+        int connection = 0;
+        std::int64_t last_used_ms = 0;
+    };
+    std::map<std::int32_t, SessionUse> session_use_;
+    std::function<std::int64_t()> now_ms_;
     std::int32_t next_session_ = 1000;
     std::uint32_t serial_baud_ = 9600;
     std::uint32_t noise_seed_ = 0x1234567;

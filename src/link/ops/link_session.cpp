@@ -199,8 +199,8 @@ void LinkSession::serial_received(const QByteArray& data) {
             }
             if (st.site_com_log_file.empty()) return;
             QFile file(QString::fromLocal8Bit(st.site_com_log_file.c_str()));
-            // A file error loses this piece of text silently.
-            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            // A file error loses this piece of text silently. A new file is its owner's only.
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 file.write(reinterpret_cast<const char*>(text.data()), static_cast<qint64>(text.size()));
         });
     }

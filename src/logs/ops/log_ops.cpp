@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
+#include "link/reply_codes.h"
 #include "logs/log_file_format.h"
 #include "logs/log_record_decoder.h"
 
@@ -33,6 +35,10 @@ QString local_now() { return QLocale::system().toString(QDateTime::currentDateTi
 // How far back the last line of the log file is looked for: a closing marker line is 31 bytes.
 constexpr qint64 kResumeTailBytes = 4096;
 
+// A log file holds what the site's unit saw; a new one is readable by its owner only (an existing
+// file keeps the mode it has).
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // The log file a download appends to, positioned at its end.
 class LogFileWriter {
 public:
@@ -41,7 +47,7 @@ public:
     // Opens (creating it when missing), and cuts off a closing marker left by the previous download
     // when asked to.
     bool open(bool cut_marker) {
-        if (!file_.open(QIODevice::ReadWrite)) return false;
+        if (!file_.open(QIODevice::ReadWrite, kOwnerOnly)) return false;
         const qint64 size = file_.size();
         std::size_t tail_length = cut_marker ? closing_marker_tail_length(static_cast<std::uint64_t>(size)) : 0;
         if (tail_length) {
@@ -72,14 +78,23 @@ private:
     bool ok_ = true;
 };
 
+// How much of the log file's end is read to find the last record stored when it ends without a
+// closing marker; a record is a few hundred bytes.
+constexpr qint64 kLastRecordTailBytes = 64 * 1024;
+
+QByteArray file_tail(const QString& path, qint64 bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const qint64 size = f.size();
+    if (size > bytes) f.seek(size - bytes);
+    return f.readAll();
+}
+
+std::string_view view(const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); }
+
 // The time stamp the previous download left in the closing marker on the file's last line.
 std::optional<std::uint32_t> held_time_stamp(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = f.size();
-    if (size > kResumeTailBytes) f.seek(size - kResumeTailBytes);
-    QByteArray tail = f.readAll();
-    return resume_time_stamp(std::string_view(tail.constData(), static_cast<std::size_t>(tail.size())));
+    return resume_time_stamp(view(file_tail(path, kResumeTailBytes)));
 }
 
 // The busy panel of a download and the clean-up that puts the page back, whichever way it ends.
@@ -146,15 +161,112 @@ QString failure_text(AppContext& ctx, std::string_view own_text) {
 
 std::string header_time() { return local_now().toLocal8Bit().toStdString(); }
 
+bool no_reply(std::int32_t code) { return code == kReplyNoReply || code == kReplyCannotConnect; }
+
+// Why a record could not be read: the message of the reply code, or the code itself.
+std::string unreadable_reason(AppContext& ctx, std::int32_t code) {
+    QString message = reply_message(ctx, code);
+    if (message.isEmpty()) message = "reply code " + QString::number(code);
+    return message.replace('\n', ' ').simplified().toLocal8Bit().toStdString();
+}
+
+// One record asked for, once more when the first request was not answered readably: a lost or
+// damaged reply is usually a passing fault, and a record not read now would be lost for good.
+struct RecordFetch {
+    std::optional<LogRecordReply> record;
+    std::int32_t reply_code = 0;  // of the last request
+};
+
+class RecordReader {
+public:
+    explicit RecordReader(AppContext& ctx) : ctx_(ctx) {}
+
+    // A unit that left two requests in a row unanswered has stopped answering.
+    static constexpr int kSilentLimit = 2;
+    bool unit_silent() const { return silent_in_row_ >= kSilentLimit; }
+
+    RecordFetch fetch(unsigned index) {
+        RecordFetch f;
+        for (int attempt = 0; attempt < 2 && !unit_silent(); ++attempt) {
+            Bytes reply;
+            send_command(ctx_, build_binary_frame(kLogRecordCommand, log_record_request(static_cast<std::uint16_t>(index)), 0, 0),
+                         1, reply, log_request_timeout_ms(), 1);
+            f.reply_code = ctx_.state.last_reply_code;
+            silent_in_row_ = no_reply(f.reply_code) ? silent_in_row_ + 1 : 0;
+            f.record = parse_log_record_reply(reply);
+            if (f.record) break;
+        }
+        return f;
+    }
+
+private:
+    AppContext& ctx_;
+    int silent_in_row_ = 0;
+};
+
+// A log file that ends without a closing marker (the last download was stopped or killed): the index
+// and time stamp of the last record it stores, found in the unit's log by walking back from the
+// newest record. The records passed on the way are kept, so the download does not ask for them again.
+struct StoredRecordSearch {
+    std::optional<std::uint32_t> time_stamp;  // of the record found
+    std::map<unsigned, LogRecordReply> fetched;
+    bool unit_silent = false;
+};
+
+StoredRecordSearch find_stored_record(RecordReader& reader, DownloadPanel& panel,
+                                      const std::string& stored_text, unsigned total) {
+    StoredRecordSearch search;
+    for (unsigned index = total; index-- > 1;) {
+        RecordFetch f = reader.fetch(index);
+        if (reader.unit_silent()) {
+            search.unit_silent = true;
+            break;
+        }
+        if (panel.aborted()) break;
+        if (!f.record) continue;
+        const bool found = f.record->text == stored_text;
+        if (found) search.time_stamp = f.record->time_stamp;
+        search.fetched.emplace(index, std::move(*f.record));
+        if (found) break;
+    }
+    return search;
+}
+
 // Units that deliver finished text records.
 void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadResult& result) {
     const std::optional<LogFilter> filter = log_filter(log_filter_kind(ctx.c("radbtn_log_filter").itemIndex()));
     const QString path = q(ctx.state.site_log_file);
     // The log file is what the memo shows; the marker the last download left is on its last line.
     std::optional<std::uint32_t> held = held_time_stamp(path);
+    RecordReader reader(ctx);
+    std::map<unsigned, LogRecordReply> fetched;  // records already read while looking for the stored one
 
     Bytes reply;
-    send_command(ctx, build_binary_frame(kLogSizeCommand, log_size_request(held, filter), 0, 0), 1, reply, 0, 1);
+    if (!held) {
+        // No marker: a download that did not finish. Resume after the last record the file holds.
+        std::optional<std::string> stored = last_stored_record(view(file_tail(path, kLastRecordTailBytes)));
+        if (stored) {
+            send_command(ctx, build_binary_frame(kLogSizeCommand, {}, 0, 0), 1, reply, log_request_timeout_ms(), 1);
+            if (std::optional<LogSizeReply> size = parse_log_size_reply(reply)) {
+                StoredRecordSearch search = find_stored_record(reader, panel, *stored, size->total);
+                if (search.unit_silent) {
+                    result.outcome = LogDownloadResult::Outcome::Failed;
+                    tell(ctx, result, failure_text(ctx, kLogRecordsFailedText), q(kLogDownloadFailedTitle));
+                    return;
+                }
+                if (panel.aborted()) {
+                    result.outcome = LogDownloadResult::Outcome::Aborted;
+                    tell(ctx, result, q(kLogDownloadAbortedText), q(kLogDownloadAbortedTitle), Operator::Icon::Information);
+                    return;
+                }
+                held = search.time_stamp;
+                fetched = std::move(search.fetched);
+            }
+        }
+    }
+
+    send_command(ctx, build_binary_frame(kLogSizeCommand, log_size_request(held, filter), 0, 0), 1, reply,
+                 log_request_timeout_ms(), 1);
     std::optional<LogSizeReply> size = parse_log_size_reply(reply);
     if (!size) {
         result.outcome = LogDownloadResult::Outcome::Failed;
@@ -187,28 +299,57 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
 
     unsigned failures = 0;
     std::uint32_t last_time_stamp = 0;
+    // Where the next download is to resume when this one stops early: the last record stored (or
+    // passed over as already stored), else where the previous download ended.
+    std::optional<ClosingMarker> last_good;
+    if (held) last_good = ClosingMarker{static_cast<std::uint16_t>(index), *held};
     bool stopped_on_write = false;
+    bool stopped_early = false;
     result.outcome = LogDownloadResult::Outcome::Completed;
     while (index < total) {
-        send_command(ctx, build_binary_frame(kLogRecordCommand, log_record_request(static_cast<std::uint16_t>(index)), 0, 0),
-                     1, reply, 0, 1);
+        RecordFetch f;
+        if (auto it = fetched.find(index); it != fetched.end()) {
+            f.record = std::move(it->second);
+            fetched.erase(it);
+        } else {
+            f = reader.fetch(index);
+        }
         ++index;
-        if (std::optional<LogRecordReply> record = parse_log_record_reply(reply)) {
+        if (f.record) {
+            const LogRecordReply& record = *f.record;
             failures = 0;
-            last_time_stamp = record->time_stamp;
-            if (held && record->time_stamp == *held) {
+            last_time_stamp = record.time_stamp;
+            if (held && record.time_stamp == *held) {
                 held.reset();  // the record the previous download stored last
-            } else if (!filter || filter->matches(record->type)) {
-                if (!file.append(log_separator()) || !file.append(record->text)) {
+            } else if (!filter || filter->matches(record.type)) {
+                std::string entry(log_separator());
+                entry += record.text;
+                if (!file.append(entry)) {
                     stopped_on_write = true;
                     break;
                 }
                 ++result.records_written;
             }
-        } else if (++failures >= kLogRecordFailureLimit) {
+            last_good = ClosingMarker{static_cast<std::uint16_t>(index - 1), record.time_stamp};
+        } else if (reader.unit_silent()) {
             result.outcome = LogDownloadResult::Outcome::Failed;
             tell(ctx, result, failure_text(ctx, kLogRecordsFailedText), q(kLogDownloadFailedTitle));
+            stopped_early = true;
             break;
+        } else {
+            std::string entry(log_separator());
+            entry += unreadable_record_text(index - 1, unreadable_reason(ctx, f.reply_code));
+            if (!file.append(entry)) {
+                stopped_on_write = true;
+                break;
+            }
+            ++result.records_unreadable;
+            if (++failures >= kLogRecordFailureLimit) {
+                result.outcome = LogDownloadResult::Outcome::Failed;
+                tell(ctx, result, failure_text(ctx, kLogRecordsFailedText), q(kLogDownloadFailedTitle));
+                stopped_early = true;
+                break;
+            }
         }
         panel.advance_to(index);
         if (panel.aborted()) {
@@ -221,7 +362,7 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
             send_command(ctx,
                          build_binary_frame(kLogSizeCommand,
                                             log_size_request(std::nullopt, filter, static_cast<std::uint16_t>(index)), 0, 0),
-                         1, reply, 0, 1);
+                         1, reply, log_request_timeout_ms(), 1);
             FilteredStep step = filtered_download_step(reply, total, index);
             if (step.end) break;
             if (step.total != total) {
@@ -232,11 +373,18 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
         }
     }
     // A marker over records that never reached the file would make the next download pass them by.
-    if (!stopped_on_write && should_write_closing_marker(index, total, last_time_stamp))
+    if (stopped_early) {
+        if (!stopped_on_write && last_good && is_valid_log_time_stamp(last_good->time_stamp))
+            file.append(log_closing_marker(*last_good));
+    } else if (!stopped_on_write && should_write_closing_marker(index, total, last_time_stamp)) {
         file.append(log_closing_marker({static_cast<std::uint16_t>(index - 1), last_time_stamp}));
-    if (!file.close()) {
+    }
+    if (!file.close() || stopped_on_write) {
         result.outcome = LogDownloadResult::Outcome::Failed;
         tell(ctx, result, q(kLogFileOpenFailedText), q(kLogDownloadFailedTitle));
+    } else if (result.records_unreadable > 0 && result.outcome == LogDownloadResult::Outcome::Completed) {
+        tell(ctx, result, q(unreadable_records_message(result.records_unreadable)), q(kUnreadableRecordsTitle),
+             Operator::Icon::Warning);
     }
 }
 
@@ -277,6 +425,14 @@ void download_coded_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRe
             ++result.records_written;
         } else if (++failures >= 2) {
             break;
+        } else {
+            // Passed over, but not in silence.
+            std::string reason = coded.empty() ? unreadable_reason(ctx, ctx.state.last_reply_code)
+                                               : "the record could not be decoded: " + coded;
+            std::string entry(log_separator());
+            entry += unreadable_record_text(index, reason);
+            if (!file.append(entry)) break;
+            ++result.records_unreadable;
         }
         panel.step();
         if (panel.aborted()) {
@@ -292,6 +448,9 @@ void download_coded_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRe
     } else if (failures > 0) {
         result.outcome = LogDownloadResult::Outcome::Failed;
         tell(ctx, result, failure_text(ctx, kCodedLogDownloadFailedText), q(kLogDownloadFailedTitle));
+    } else if (result.records_unreadable > 0) {
+        tell(ctx, result, q(unreadable_records_message(result.records_unreadable)), q(kUnreadableRecordsTitle),
+             Operator::Icon::Warning);
     }
 }
 
@@ -337,11 +496,16 @@ void clear_log(AppContext& ctx) {
     if (!ctx.op || !ctx.op->ask_ok_cancel(q(kClearLogQuestion), q(kClearLogTitle))) return;
     ctx.c("memo_eas_log").setLines({});
     QFile f(shown_log_file(ctx));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly))
         ctx.op->message("The log file could not be cleared:\n" + f.fileName(), "Save Error", Operator::Icon::Error);
 }
 
 }  // namespace
+
+int& log_request_timeout_ms() {
+    static int timeout_ms = 0;
+    return timeout_ms;
+}
 
 QString shown_log_file(AppContext& ctx) {
     return q(receive_log_shown(ctx) ? ctx.state.site_com_log_file : ctx.state.site_log_file);

@@ -27,10 +27,18 @@ struct LogDownloadResult {
     };
     Outcome outcome = Outcome::NotConnected;
     unsigned records_written = 0;
+    // Records the unit did not deliver readably, even when asked twice: each left a line in the log
+    // file in its place, and a warning was shown.
+    unsigned records_unreadable = 0;
     bool coded = false;  // the unit delivered coded records (old firmware)
-    QString message;     // the message shown, if any
-    bool ok() const { return outcome == Outcome::Completed || outcome == Outcome::NoNewLogs; }
+    QString message;     // the message shown last, if any
+    bool ok() const {
+        return (outcome == Outcome::Completed && records_unreadable == 0) || outcome == Outcome::NoNewLogs;
+    }
 };
+
+// The time-out of each log request in milliseconds; 0 (the default) is the link's own. Tests shorten it.
+int& log_request_timeout_ms();
 
 // "DOWNLOAD" (click_get_log): appends the unit's new log records to the site's log file, then shows it.
 LogDownloadResult click_get_log(AppContext& ctx);

@@ -1,0 +1,218 @@
+// The simulated unit people try the application against holds what a unit in service holds, and the
+// application's first steps with it succeed: as the two programs run by ./run.sh, and in-process.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/ops/event_pump.h"
+#include "config_handlers.h"
+#include "demo_unit.h"
+#include "logs/log_file_format.h"
+#include "logs/log_record_decoder.h"
+#include "support/app_fixture.h"
+
+namespace ondrel {
+namespace {
+
+using sim::SimEventLog;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(DemoUnit, EventLogDecodesInOrderAndTellsAUnitsWeeks) {
+    const std::vector<std::string> coded = sim::coded_records_from_text(sim::demo_event_log_text());
+    ASSERT_GE(coded.size(), 20u);
+    SimEventLog log;
+    std::string bad;
+    ASSERT_TRUE(sim::set_event_log(log, coded, false, bad)) << bad;
+    ASSERT_EQ(log.records.size(), coded.size());
+    std::string all;
+    for (std::size_t i = 0; i < log.records.size(); ++i) {
+        SCOPED_TRACE(coded[i]);
+        EXPECT_TRUE(is_valid_log_time_stamp(log.records[i].time_stamp));
+        if (i) {
+            EXPECT_GT(log.records[i].time_stamp, log.records[i - 1].time_stamp);
+        }
+        EXPECT_EQ(log.records[i].text.substr(0, 17), coded[i].substr(0, 17));
+        all += log.records[i].text + "\n";
+    }
+    for (const char* entry : {"Receive Log: EAS Message Received", "Transmit Log: EAS Message Auto Generated",
+                              "Required Weekly Test", "Required Monthly Test", "Severe Thunderstorm Warning",
+                              "EAS Message Retransmitted before Timeout", "Telephone Access Session has been Initiated",
+                              "Baldwin GA", "Boot-Up"})
+        EXPECT_TRUE(has(all, entry)) << entry;
+    // The filters find something of each kind.
+    for (LogFilterKind kind : {LogFilterKind::AlertRxTx, LogFilterKind::AlertStatus, LogFilterKind::SystemStatus}) {
+        const LogFilter f = *log_filter(kind);
+        EXPECT_TRUE(std::any_of(log.records.begin(), log.records.end(),
+                                [&](const sim::SimLogRecord& r) { return f.matches(r.type); }))
+            << f.description;
+    }
+    // A unit with old firmware keeps them coded.
+    ASSERT_TRUE(sim::set_event_log(log, coded, true, bad));
+    EXPECT_EQ(log.coded, coded);
+    EXPECT_TRUE(log.records.empty());
+}
+
+TEST(DemoUnit, LogSeedFilesAreCheckedRecordByRecord) {
+    const std::string good = "03/01/26 06:00:12EST 1C00000000";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"comments, blank lines and CRLF", "# a comment\r\n\r\n" + good + "\r\n" + good + "\n", true, 2},
+        {"a record of an unknown type", good + "\n03/01/26 06:00:12EST 3000000000\n", false, 0},
+        {"a record too short", "03/01/26 06:00\n", false, 0},
+        {"a time that is not one", "99/99/99 99:99:99EST 1C00000000\n", false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimEventLog log;
+        log.records.push_back({51, 700000000, "kept on failure"});
+        std::string bad;
+        EXPECT_EQ(sim::set_event_log(log, sim::coded_records_from_text(k.text), false, bad), k.ok);
+        if (k.ok) {
+            EXPECT_EQ(log.records.size(), k.records);
+        } else {
+            EXPECT_FALSE(bad.empty());
+            EXPECT_EQ(log.records.size(), 1u);
+        }
+    }
+}
+
+TEST(DemoUnit, ConfigurationPassesTheChecksOfProgramming) {
+    sim::UnitOptions o;
+    o.demo_content = true;
+    sim::UnitEngine unit(o);
+    const SiteConfig& cfg = sim::unit_config(unit).config;
+    EXPECT_NE(cfg.network_card.ip.address, 0u);
+    EXPECT_NE(cfg.network_card.ip.gateway, 0u);
+    EXPECT_EQ(cfg.counties.entries[0].code, 13009u);
+    EXPECT_GE(cfg.counties.count(), 4u);
+    EXPECT_GE(cfg.users.valid_users, 3u);
+    EXPECT_GE(cfg.dvs168.count, 2u);
+    EXPECT_GE(cfg.scte18.count, 2u);
+    // Without the option the unit is as empty as before.
+    sim::UnitEngine empty;
+    EXPECT_EQ(sim::unit_config(empty).config.network_card.ip.address, 0u);
+    EXPECT_TRUE(sim::event_log(empty).records.empty());
+}
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    QProcess p;
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
+    EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+            p.readAllStandardError().toStdString()};
+}
+
+// The simulator program started by the test, and the TCP port it listens on ("" when it did not start).
+struct SimProcess {
+    QProcess process;
+    QString port;
+    QByteArray output;
+
+    explicit SimProcess(const QStringList& args) {
+        process.start(QString(ONDREL_BINARY_DIR) + "/ondrel-unit-sim", QStringList{"--tcp", "0"} + args);
+        EventPump::wait_until(
+            [&] {
+                output += process.readAllStandardOutput() + process.readAllStandardError();
+                return output.contains("ready\n") || process.state() == QProcess::NotRunning;
+            },
+            60000);
+        if (output.contains("ready\n")) port = QString(output).section("tcp ", 1).section('\n', 0, 0);
+    }
+    ~SimProcess() {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+};
+
+TEST(DemoUnitProcesses, LogSeedFileReplacesTheDemoLog) {
+    testing::qt_app();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seed = dir.filePath("seed.txt");
+    {
+        QFile f(seed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# two records\n03/01/26 06:00:12EST 1C00000000\n03/02/26 09:15:02EST 0100000200\n");
+    }
+    SimProcess unit({"--log", seed});
+    ASSERT_FALSE(unit.port.isEmpty()) << unit.output.toStdString();
+    const QString log = dir.filePath("site.log");
+    CliRun r = cli({"logs", "download", "--folder", dir.path(), "--tcp", "127.0.0.1:" + unit.port, "--log", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    EXPECT_TRUE(has(text, ", 2 Records")) << text;
+    EXPECT_TRUE(has(text, "Boot-Up")) << text;
+    EXPECT_FALSE(has(text, "Required Weekly Test"));
+
+    // A file with a record that does not decode is refused at start.
+    {
+        QFile f(seed);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("03/02/26 09:15:02EST 3000000000\n");
+    }
+    SimProcess refused({"--log", seed});
+    EXPECT_TRUE(refused.port.isEmpty());
+    EXPECT_EQ(refused.process.exitCode(), 2);
+    EXPECT_TRUE(refused.output.contains("not a coded log record: 03/02/26 09:15:02EST 3000000000"))
+        << refused.output.toStdString();
+}
+
+// What ./run.sh does, then what a newcomer does first: Retrieve, Program, Retrieve, and the log.
+TEST(DemoUnitProcesses, RetrieveProgramRetrieveAndTheLogAgainstTheDefaultUnit) {
+    testing::qt_app();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess unit;
+    unit.start(QString(ONDREL_BINARY_DIR) + "/ondrel-unit-sim", {"--tcp", "0", "--password", "1234"});
+    QByteArray banner;
+    EventPump::wait_until(
+        [&] {
+            banner += unit.readAllStandardOutput();
+            return banner.contains("ready\n") || unit.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(banner.contains("ready\n")) << banner.toStdString();
+    const QString port = QString(banner).section("tcp ", 1).section('\n', 0, 0);
+
+    const QString folder = dir.path();
+    CliRun demo = cli({"site", "demo", "--app-folder", folder, "--tcp", "127.0.0.1:" + port, "--password", "1234"});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    const QStringList site = {"--app-folder", folder, "--site", "Demo Unit", "--tcp", "127.0.0.1:" + port, "--password", "1234"};
+    for (const QStringList& step : {QStringList{"retrieve", "--yes"}, QStringList{"program", "--yes"},
+                                    QStringList{"retrieve", "--yes"}}) {
+        CliRun r = cli(step + site);
+        EXPECT_EQ(r.status, 0) << step.join(' ').toStdString() << ": " << r.err << r.out;
+    }
+    CliRun log = cli({"logs", "download", "--folder", folder});
+    EXPECT_EQ(log.status, 0) << log.err;
+    QFile file(folder + "/Logs/Demo Unit.log");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    EXPECT_TRUE(has(text, "Required Weekly Test")) << text.substr(0, 2000);
+    EXPECT_TRUE(has(text, "Severe Thunderstorm Warning"));
+    EXPECT_TRUE(has(text, "<<LAST LOG = "));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    // The site file now holds the unit's network card and county of license.
+    CliRun dump = cli({"config", "dump", folder + "/Configs/Demo Unit.cfg"});
+    EXPECT_TRUE(has(dump.out, "10.20.30.5")) << dump.out.substr(0, 500);
+    unit.kill();
+    unit.waitForFinished(30000);
+}
+
+}  // namespace
+}  // namespace ondrel
