@@ -6,6 +6,7 @@
 #include "config/board_info.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
+#include "pages/ops/pages.h"
 #include "sites/ops/site_ops.h"
 #include "sites/site_names.h"
 
@@ -106,9 +107,13 @@ void build_pages(AppContext& ctx, bool setup) {
         }
         pages.setLines(captions);
         ctx.c("tab_ctl_debug").setLines({"   Flash   ", "  Terminal  "});
+        ctx.c("pnlAbout").setVisible(false);
+        ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
+        set_up_pages(ctx);
     }
     ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
     show_comm_settings(ctx);
+    fill_all_pages(ctx);
     ctx.c("mmoAbout").setLines(about_lines(ctx.cfg().board_info, ctx.cfg().main_info));
 }
 
