@@ -13,6 +13,9 @@ const EditorPanel kEventPanel{"panel_event_config", "btn_event_accept", "btn_eve
 constexpr int kFirstCustomEntry = 60;
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// Bit 0 of the enable flags is the event's state; bit 1 only tells that the entry is in use.
+bool enabled(const EventEntry& e) { return (e.enable_flags & 1) != 0; }
+
 bool is_code(const QString& text) {
     if (text.size() != 3) return false;
     for (QChar ch : text)
@@ -32,7 +35,7 @@ void fill_events_grid(AppContext& ctx) {
     for (std::size_t i = 0; i < kEventCodeCount; ++i) {
         const EventEntry& e = events.entries[i];
         rows << QStringList{QString::number(i), q(e.code), q(events.event_name(e.code, static_cast<int>(i))),
-                            e.enable_flags ? "Enabled" : "Disabled", q(alert_type_name(e.alert_type)),
+                            enabled(e) ? "Enabled" : "Disabled", q(alert_type_name(e.alert_type)),
                             QString::number(e.priority), originator}
                     .join('\t');
     }
@@ -55,7 +58,7 @@ void click_edit_event(AppContext& ctx) {
     {
         EditorSession session(ctx, kEventPanel);
         ctx.c("label_event_name").setCaption(q(stored.code) + " - " + q(events.event_name(stored.code, index)));
-        ctx.c("cb_event_enabled").setChecked(stored.enable_flags != 0);
+        ctx.c("cb_event_enabled").setChecked(enabled(stored));
         ctx.c("combo_event_alert_type").setItemIndex(stored.alert_type);
         ctx.c("spin_event_priority").setPosition(stored.priority);
         ctx.c("edit_event_code").setEnabled(custom_allowed);
@@ -64,7 +67,8 @@ void click_edit_event(AppContext& ctx) {
             [&] {
                 QString code = ctx.c("edit_event_code").text().trimmed().toUpper();
                 if (custom_allowed && !code.isEmpty() && !is_code(code)) return false;
-                edited.enable_flags = ctx.c("cb_event_enabled").checked() ? EventEntry::kEnabled : 0;
+                bool on = ctx.c("cb_event_enabled").checked();
+                if (on != enabled(stored)) edited.enable_flags = on ? EventEntry::kEnabled : 0;
                 edited.alert_type = static_cast<std::uint8_t>(std::clamp(ctx.c("combo_event_alert_type").itemIndex(), 0, 3));
                 edited.priority = static_cast<std::uint8_t>(std::clamp(ctx.c("spin_event_priority").position(), 0, 15));
                 if (custom_allowed) {
