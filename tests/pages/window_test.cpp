@@ -79,6 +79,9 @@ TEST(PagesInTheWindow, TheAboutMemoAndTheUtilityButtonsAreThere) {
     for (const char* name : {"btnGOflash", "btn_abort_all_endecs", "btnEncoder", "btnTerm"})
         EXPECT_TRUE(f.ctx->vm.has(name)) << name;
     EXPECT_FALSE(f.c("pnlUpgradeFirmware").visible());
+    EXPECT_EQ(f.c("cboEncode").lines().size(), 51);
+    EXPECT_EQ(f.c("cboEncode").itemIndex(), 1);
+    EXPECT_TRUE(f.c("cboEncode").line(0).startsWith("EAN      "));
 }
 
 }  // namespace

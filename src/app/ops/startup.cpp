@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "config/board_info.h"
+#include "config/event_table.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "pages/ops/pages.h"
@@ -45,6 +46,17 @@ void clean_up_upgrade_files(const AppContext& ctx) {
     app.remove("kxVerUp.vup");
     app.remove("tmp.upd");
     QDir(q(ctx.folders.configs_folder)).remove("tmp.upd");
+}
+
+// The encoder panel's event list: code, a fixed separator and the description cut to 45 characters.
+void fill_encode_event_list(AppContext& ctx) {
+    constexpr std::size_t kEncodeEvents = 51;
+    QStringList items;
+    for (std::size_t i = 0; i < kEncodeEvents && i < event_codes().size(); ++i)
+        items << q(std::string(event_codes()[i].code)) + "      " + q(std::string(event_codes()[i].name)).left(45);
+    auto& list = ctx.c("cboEncode");
+    list.setLines(items);
+    list.setItemIndex(1);
 }
 
 QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {
@@ -109,6 +121,7 @@ void build_pages(AppContext& ctx, bool setup) {
         ctx.c("tab_ctl_debug").setLines({"   Flash   ", "  Terminal  "});
         ctx.c("pnlAbout").setVisible(false);
         ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
+        fill_encode_event_list(ctx);
         set_up_pages(ctx);
     }
     ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));

@@ -57,6 +57,8 @@ void set_up_pages(AppContext& ctx) {
 }
 
 void fill_all_pages(AppContext& ctx) {
+    // A refill may come before the window's set-up (a retrieve from the command line).
+    set_up_pages(ctx);
     FillGuard guard(ctx);
     for (const SettingsPage& page : settings_pages()) {
         fill_page(ctx, page);
