@@ -11,8 +11,10 @@
 #include <limits>
 
 #include "config/board_info.h"
+#include "config/event_table.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
+#include "pages/ops/pages.h"
 #include "sites/ops/site_ops.h"
 #include "sites/site_names.h"
 
@@ -65,6 +67,17 @@ void remove_stale_temporaries(const std::string& folder) {
         if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dir.remove(name);
     }
+}
+
+// The encoder panel's event list: code, a fixed separator and the description cut to 45 characters.
+void fill_encode_event_list(AppContext& ctx) {
+    constexpr std::size_t kEncodeEvents = 51;
+    QStringList items;
+    for (std::size_t i = 0; i < kEncodeEvents && i < event_codes().size(); ++i)
+        items << q(std::string(event_codes()[i].code)) + "      " + q(std::string(event_codes()[i].name)).left(45);
+    auto& list = ctx.c("cboEncode");
+    list.setLines(items);
+    list.setItemIndex(1);
 }
 
 QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {
@@ -127,9 +140,14 @@ void build_pages(AppContext& ctx, bool setup) {
         }
         pages.setLines(captions);
         ctx.c("tab_ctl_debug").setLines({"   Flash   ", "  Terminal  "});
+        ctx.c("pnlAbout").setVisible(false);
+        ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
+        fill_encode_event_list(ctx);
+        set_up_pages(ctx);
     }
     ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
     show_comm_settings(ctx);
+    fill_all_pages(ctx);
     ctx.c("mmoAbout").setLines(about_lines(ctx.cfg().board_info, ctx.cfg().main_info));
 }
 

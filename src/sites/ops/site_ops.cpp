@@ -7,6 +7,7 @@
 
 #include "app/ops/event_pump.h"
 #include "config/config_block.h"
+#include "app/ops/startup.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "sites/site_names.h"
@@ -178,7 +179,8 @@ void switch_site(AppContext& ctx, const std::string& name) {
         cfg.main_info.site_name = name;
         cfg.system_settings.set_site_name(name);
     }
-    show_comm_settings(ctx);
+    // The pages show the new site (the communications fields among them).
+    build_pages(ctx, false);
     apply_comm_device(ctx);
     ctx.state.site_switching = false;
     ctx.state.gui_loading = false;
