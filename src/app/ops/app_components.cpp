@@ -9,6 +9,12 @@ void declare_app_components(ViewModel& vm) {
     QStringList pages;
     for (const auto& page : ViewModel::main_pages()) pages << page.first;
     vm.declare(pages);
+    // The firmware upgrade panels, which closing the window looks at; hidden until an upgrade shows them.
+    for (const char* panel : {"pnlUpgradeFirmware", "pnlUpgradingFirmwareFiles"}) {
+        if (vm.has(panel)) continue;
+        vm.declare({panel});
+        vm[panel].setVisible(false);
+    }
     // Controls shown only in debug mode.
     vm.declare({"btnEOMencode", "btn_open_cap_debug", "btn_flash_firmware"});
     // The message dialog: wait text, its CANCEL button, and the busy panel every multi-step operation shows.
