@@ -14,6 +14,21 @@ struct AppFolders {
     std::string root_config_file() const;
 };
 
+// The connection session's own marks, kept as typed fields rather than in window components.
+struct SessionState {
+    // Tick of the last exchange on a TCP or modem link (0: none since the idle check last stopped);
+    // the idle-link check measures the hour from it.
+    std::uint32_t last_remote_exchange_tick = 0;
+    // A modem dial waits for its call; a cancel, a hang-up or a port closing ends the wait.
+    bool dialling = false;
+    // The operator asked for the modem call to be hung up.
+    bool hang_up_requested = false;
+    // The message dialog's button cancels the connect in progress (it reads "CANCEL").
+    bool ext_button_cancels_connect = true;
+    // The terminal memo last showed received data, so the next transmission gets its banner.
+    bool terminal_showed_receive = false;
+};
+
 struct AppState {
     // Window creation until first shown, and while a site is switched: editors do not mark changes and
     // connection errors are not shown in message boxes.
@@ -37,6 +52,7 @@ struct AppState {
     bool log_capture_active = false;
     bool log_capture_off = false;
     bool abort_units_changed = false;
+    SessionState session;
 
     // The current site's files.
     std::string site_name;

@@ -84,11 +84,11 @@ TEST_F(Modem, IdleCallIsHungUpAfterAnHour) {
     click_connect(ctx());
     ASSERT_TRUE(st().link_ok);
     // The last exchange an hour and a minute ago.
-    c("tmrGUI").setTag(static_cast<int>(tick_ms() - 3660000u));
+    st().session.last_remote_exchange_tick = tick_ms() - 3660000u;
     gui_timer_tick(ctx());
     EXPECT_FALSE(st().link_ok);
     EXPECT_FALSE(unit->modem()->call_up());
-    EXPECT_EQ(c("tmrGUI").tag(), 0);
+    EXPECT_EQ(st().session.last_remote_exchange_tick, 0u);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 // "SELECT": choosing the transport, the serial port or the modem, and remembering the choice.
+#include <gtest/gtest-spi.h>
+
+#include <stdexcept>
+
 #include "link_fixture.h"
 
 namespace ondrel {
@@ -56,6 +60,13 @@ TEST_F(SelectDevice, DirectPortModemAndEthernet) {
     script(app.op, ctx(), 0, "no such line");
     click_select_comm_dev(ctx());
     EXPECT_TRUE(st().use_modem);
+}
+
+// A test that forgets to script a modal panel fails at once, naming the panel, rather than waiting
+// for the test's time-out.
+TEST_F(SelectDevice, AnUnscriptedPanelFailsTheTestAtOnce) {
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(click_select_comm_dev(ctx()), std::logic_error),
+                            "modal panel 'pnlComSel' showed, but the test scripted no action");
 }
 
 }  // namespace

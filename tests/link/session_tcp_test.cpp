@@ -234,7 +234,7 @@ TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {
     click_connect(ctx());
     ASSERT_TRUE(st().link_ok);
     EXPECT_TRUE(links(ctx()).gui_timer.isActive());
-    EXPECT_NE(c("tmrGUI").tag(), 0);
+    EXPECT_NE(st().session.last_remote_exchange_tick, 0u);
     shift += 59 * 60000;
     gui_timer_tick(ctx());
     EXPECT_TRUE(tcp_is_open(ctx()));
@@ -242,7 +242,7 @@ TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {
     gui_timer_tick(ctx());
     EXPECT_FALSE(tcp_is_open(ctx()));
     EXPECT_FALSE(st().link_ok);
-    EXPECT_EQ(c("tmrGUI").tag(), 0);
+    EXPECT_EQ(st().session.last_remote_exchange_tick, 0u);
     EXPECT_FALSE(links(ctx()).gui_timer.isActive());
     set_tick_source({});
 }

@@ -1,6 +1,9 @@
 #include "support/scripted_operator.h"
 
 #include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace ondrel::testing {
 
@@ -31,7 +34,13 @@ QString ScriptedOperator::choose_save_file(const QString& title, const QString& 
 }
 
 void ScriptedOperator::panel_shown(const QString& panel) {
-    if (on_panel.empty()) return;
+    if (on_panel.empty()) {
+        // Nobody would ever close the panel: the operation would wait for the test's time-out.
+        const std::string what = "modal panel '" + panel.toStdString() +
+                                 "' showed, but the test scripted no action for it (push one onto on_panel)";
+        ADD_FAILURE() << what;
+        throw std::logic_error(what);
+    }
     auto action = std::move(on_panel.front());
     on_panel.pop_front();
     // The operator acts once the operation is waiting, as a person would.

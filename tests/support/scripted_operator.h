@@ -23,7 +23,8 @@ public:
     std::deque<bool> answers;           // answers to OK/Cancel and Yes/No questions (empty: cancel / no)
     std::deque<QString> files;          // answers to file dialogs (empty: cancelled)
     // Actions run, in order, each time a modal panel shows; each action works on the view model the way
-    // the operator would (select an item, type a name, press a button).
+    // the operator would (select an item, type a name, press a button). A panel that shows with no
+    // action left fails the test at once, naming the panel, and throws out of the operation.
     std::deque<std::function<void(const QString& panel)>> on_panel;
 
     void message(const QString& text, const QString& title, Icon icon) override;

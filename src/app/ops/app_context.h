@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/ops/component_declarations.h"
 #include "app/ops/operator.h"
 #include "app/ops/view_model.h"
 #include "config/site_config.h"
@@ -12,6 +13,11 @@
 namespace ondrel {
 
 struct AppContext {
+    // Every module's components are declared before anything names them.
+    AppContext() { declare_all_components(vm); }
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
     AppFolders folders;
     AppState state;
     std::unique_ptr<SiteConfig> config = std::make_unique<SiteConfig>();

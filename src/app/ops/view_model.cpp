@@ -1,20 +1,25 @@
 #include "app/ops/view_model.h"
 
+#include <stdexcept>
+
 namespace ondrel {
 
 ViewModel::ViewModel(QObject* parent) : QObject(parent) {}
 
 Component& ViewModel::operator[](const QString& name) {
-    auto it = components_.find(name);
-    if (it != components_.end()) return **it;
-    auto* c = new Component(name, this);
-    components_.insert(name, c);
-    emit componentCreated(c);
-    return *c;
+    auto it = components_.constFind(name);
+    if (it == components_.constEnd())
+        throw std::logic_error("no component '" + name.toStdString() + "' declared");
+    return **it;
 }
 
 void ViewModel::declare(const QStringList& names) {
-    for (const auto& name : names) (void)(*this)[name];
+    for (const auto& name : names) {
+        if (components_.contains(name)) continue;
+        auto* c = new Component(name, this);
+        components_.insert(name, c);
+        emit componentCreated(c);
+    }
 }
 
 const QList<QPair<QString, QString>>& ViewModel::main_pages() {

@@ -1,10 +1,13 @@
 // The view model of the windows: every component by the name the windows give it.
-// Components are created on first use, so a subsystem adds its components simply by naming them.
+// Each module declares the components it owns (declare_all_components at context creation); naming a
+// component nobody declared is a mistake in the program, reported at once rather than creating a
+// component no window shows.
 #pragma once
 
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "app/ops/component.h"
 
@@ -15,10 +18,11 @@ class ViewModel : public QObject {
 public:
     explicit ViewModel(QObject* parent = nullptr);
 
-    // Declares the components a module owns (idempotent): each is created enabled, visible and empty.
-    // Every module declares the names it uses, so a misspelt name can be told from a real one.
+    // Declares the components a module owns: each name not yet declared becomes a component (enabled,
+    // visible, empty); names already declared are left as they are, so modules may share names.
     void declare(const QStringList& names);
-    // The component of that name, created (enabled, visible, empty) when first named.
+    // The component of that name; throws std::logic_error ("no component 'xyz' declared") for a name
+    // no module declared.
     Component& operator[](const QString& name);
     Component& get(const QString& name) { return (*this)[name]; }
     bool has(const QString& name) const { return components_.contains(name); }

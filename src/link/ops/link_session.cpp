@@ -80,19 +80,21 @@ void enable_link_buttons(AppContext& ctx, bool enabled) {
 void terminal_line(AppContext& ctx, const QString& text) {
     if (!ctx.c("cbRXdsp").checked()) return;
     Component& memo = ctx.c("mmoRXtx");
-    if (memo.tag() == 0) memo_add(memo, kReceiveBanner, true);
+    bool& showed_receive = ctx.state.session.terminal_showed_receive;
+    if (!showed_receive) memo_add(memo, kReceiveBanner, true);
     memo_add(memo, text, true);
-    memo.setTag(1);
+    showed_receive = true;
 }
 
 void terminal_transmit_banner(AppContext& ctx) {
-    if (ctx.c("cbTXdsp").checked() && ctx.c("mmoRXtx").tag() == 1) memo_add(ctx.c("mmoRXtx"), kTransmitBanner, true);
+    if (ctx.c("cbTXdsp").checked() && ctx.state.session.terminal_showed_receive)
+        memo_add(ctx.c("mmoRXtx"), kTransmitBanner, true);
 }
 
 void terminal_transmit(AppContext& ctx, const QString& echo) {
     if (!ctx.c("cbTXdsp").checked()) return;
     memo_add(ctx.c("mmoRXtx"), echo, true);
-    ctx.c("mmoRXtx").setTag(0);
+    ctx.state.session.terminal_showed_receive = false;
 }
 
 bool wait_for(const std::function<bool()>& done, int ms) { return EventPump::wait_until(done, ms < 0 ? 0 : ms); }
@@ -129,8 +131,8 @@ void LinkSession::mdm_port_close() {
     com232_state = -1;
     modem_state = 0;
     ctx.state.versions_queried = false;
-    ctx.c("btn_connect").setTag(0);
-    ctx.c("btn_disconnect").setTag(0);
+    ctx.state.session.dialling = false;
+    ctx.state.session.hang_up_requested = false;
     enable_link_buttons(ctx, true);
 }
 
@@ -139,15 +141,13 @@ void LinkSession::mdm_connect(int speed) {
     terminal_line(ctx, "MODEM Connected at " + QString::number(speed));
     set_link_status(ctx, "MODEM Connected at " + QString::number(speed) + " BAUD");
     modem_state = 1;
-    ctx.c("btn_connect").setTag(0);
-    ctx.c("btn_disconnect").setTag(0);
+    ctx.state.session.dialling = false;
+    ctx.state.session.hang_up_requested = false;
     enable_link_buttons(ctx, false);
     bool answered = probe_unit(ctx) || probe_unit(ctx);
-    ctx.state.link_ok = answered;
-    if (answered) {
-        query_versions(ctx, true);
-        ctx.state.versions_queried = true;
-    }
+    // Without its versions no operation may go on; the version query has said why.
+    ctx.state.link_ok = answered && query_versions(ctx, true);
+    ctx.state.versions_queried = ctx.state.link_ok;
 }
 
 void LinkSession::mdm_fail(const QString& reason) {
@@ -156,7 +156,7 @@ void LinkSession::mdm_fail(const QString& reason) {
     modem_state = 0;
     ctx.state.versions_queried = false;
     ctx.state.link_ok = false;
-    ctx.c("btn_disconnect").setTag(0);
+    ctx.state.session.hang_up_requested = false;
     enable_link_buttons(ctx, true);
     // A failed call releases the line: the port closes, which also ends a dial wait.
     if (com232.isOpen()) serial_close(ctx);
@@ -182,13 +182,13 @@ void LinkSession::serial_received(const QByteArray& data) {
     ctx.c("cbENterm").setChecked(ctx.c("cbTerm").checked());
     if (ctx.c("cbRXdsp").checked()) {
         Component& memo = ctx.c("mmoRXtx");
-        if (memo.tag() == 0) {
+        if (!st.session.terminal_showed_receive) {
             memo_add(memo, kReceiveBanner, true);
             memo_add(memo, display, true);
         } else {
             memo_add(memo, display, elapsed_ms(last_serial_rx_tick) >= kNewLineGapMs);
         }
-        memo.setTag(1);
+        st.session.terminal_showed_receive = true;
     }
     if (!st.log_capture_off) {
         run_log_capture(st.serial_log_buffer, st.log_capture_active, [&](ByteSpan text) {

@@ -9,9 +9,14 @@
 // "Tondrel_dialog_wnd" with "lblWait", "btnEXT", the transport panel "pnlComSel" ("radComSel" items
 // "SERIAL / MODEM", "ETHERNET"; accept "btnComSel" Tag) and the device panel "pnlComDev"
 // ("list_comm_devices" lines, accept "btn_comm_dev_accept" Tag: > 0 accepted, < 0 cancelled); the
-// busy panel "pnlULoad", "lblULoad", "btnFAbort"; the timer "tmrGUI" (Tag: tick of the last
-// exchange, Enabled: running); the terminal "mmoRXtx" (Tag: 1 when it last showed received data),
-// "cbRXdsp", "cbTXdsp", "cbENterm", "cbTerm"; the log memo "memo_eas_log" with "cbShowRXLog".
+// busy panel "pnlULoad", "lblULoad", "btnFAbort"; the terminal "mmoRXtx", "cbRXdsp", "cbTXdsp",
+// "cbENterm", "cbTerm"; the log memo "memo_eas_log" with "cbShowRXLog". The session's own marks
+// (idle-link tick, dialling, the dialog button's role, the terminal's direction) are typed fields of
+// AppState::session.
+//
+// Sources: exchanges.cpp (the command exchange), connect.cpp, unit_versions.cpp, log_on.cpp,
+// disconnect.cpp (disconnect, cancel, idle link), transports.cpp, link_session.cpp (the link objects
+// and their notifications), unit_operation.cpp (the operation pattern).
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +25,7 @@
 
 #include "app/ops/app_context.h"
 #include "config/bytes.h"
+#include "link/ops/unit_operation.h"
 
 namespace ondrel {
 
@@ -72,7 +78,9 @@ void gui_timer_tick(AppContext& ctx);
 
 bool connect_serial(AppContext& ctx, bool show_errors);
 bool probe_unit(AppContext& ctx);
-void query_versions(AppContext& ctx, bool show_warnings);
+// Queries the unit's versions into the board information record. False when the unit did not answer:
+// the operator has been told, the record keeps what it held, and the link must not be used.
+bool query_versions(AppContext& ctx, bool show_warnings);
 // Logs on with the password; the result is the session number (1,000 or more) or the reply code.
 std::int32_t log_on(AppContext& ctx, const QString& password);
 void log_off(AppContext& ctx, std::int32_t session);
@@ -94,25 +102,5 @@ std::int32_t send_command_code(AppContext& ctx, const Bytes& frame, Bytes& reply
 void text_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
 void serial_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
 void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
-
-// The operation pattern every unit operation follows: the constructor connects, disables the
-// pages, shows the busy dialog, writes pending configuration changes and logs on with the main
-// page's password; the destructor logs off, drops a TCP link, hides the dialog and enables the pages.
-class UnitOperation {
-public:
-    UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on = true);
-    ~UnitOperation();
-    UnitOperation(const UnitOperation&) = delete;
-    UnitOperation& operator=(const UnitOperation&) = delete;
-    // Connected, and logged on when asked.
-    bool ready() const { return ready_; }
-    std::int32_t session() const { return session_; }
-
-private:
-    AppContext& ctx_;
-    bool ready_ = false;
-    bool connected_ = false;
-    std::int32_t session_ = 0;
-};
 
 }  // namespace ondrel

@@ -254,10 +254,7 @@ void tcp_close(AppContext& ctx, int timeout_ms) {
         if (sock.state() != QAbstractSocket::UnconnectedState) sock.abort();
         if (link.tcp_state > 0) link.tcp_ws_disconnect();
     }
-    if (link.gui_timer.isActive() && !ctx.c("panel_config_changed").visible()) {
-        link.gui_timer.stop();
-        ctx.c("tmrGUI").setEnabled(false);
-    }
+    if (link.gui_timer.isActive() && !ctx.c("panel_config_changed").visible()) link.gui_timer.stop();
 }
 
 // ---- FTP ----

@@ -1,0 +1,12 @@
+#include "app/ops/component_declarations.h"
+
+namespace ondrel {
+
+void declare_all_components(ViewModel& vm) {
+    declare_app_components(vm);
+    declare_link_components(vm);
+    declare_site_components(vm);
+    declare_log_components(vm);
+}
+
+}  // namespace ondrel

@@ -1,0 +1,236 @@
+// Connecting: the "Connect" handler over the selected transport, the serial speed search, the
+// unit probe, and the plain TCP connect of the tools that need no probe.
+#include <algorithm>
+
+#include "app/ops/event_pump.h"
+#include "app/ops/startup.h"
+#include "config/ip_text.h"
+#include "link/command_codes.h"
+#include "link/frames.h"
+#include "link/ops/link_session.h"
+#include "link/ops/serial_ports.h"
+#include "link/ops/session.h"
+#include "link/ops/session_internal.h"
+#include "link/reply_codes.h"
+
+namespace ondrel {
+namespace {
+
+using namespace session_detail;
+
+void show_connect_dialog(AppContext& ctx, const QString& wait_text) {
+    ctx.c("pgcMain").setEnabled(false);
+    ctx.c("lblWait").setCaption(wait_text);
+    ctx.state.cancel_requested = false;
+    show_cancel_button(ctx);
+    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+}
+
+void hide_connect_dialog(AppContext& ctx) {
+    ctx.c("Tondrel_dialog_wnd").setVisible(false);
+    ctx.c("btnEXT").setVisible(false);
+    ctx.c("lblWait").setCaption(kWaitUploading);
+    ctx.c("pgcMain").setEnabled(true);
+}
+
+void connect_tcp(AppContext& ctx, bool ours) {
+    AppState& st = ctx.state;
+    QString ip = ctx.c("edit_comm_ip").text().trimmed();
+    QString port = QString::number(ctx.c("spin_comm_tcp_port").position());
+    set_link_status(ctx, "Connecting to Torvel TCP Port");
+    if (ours) show_connect_dialog(ctx, "... Wait a Moment ...\nConnecting to IP " + ip + "\nTCP Port " + port);
+    bool open = tcp_open(ctx, ip, port.toInt(), 30000);
+    st.link_ok = open && probe_unit(ctx);
+    if (st.link_ok && !query_versions(ctx, !st.versions_queried)) {
+        // The unit answered the probe but not the version query, which has said so: without its
+        // versions no operation may go on.
+        st.link_ok = false;
+        tcp_close(ctx, 10);
+        set_link_status(ctx, "Unable to Connect to the TCP Port");
+    } else if (st.link_ok) {
+        st.versions_queried = true;
+        set_link_status(ctx, "Connected to Ethernet TCP Port " + port);
+    } else {
+        tcp_close(ctx, 10);
+        set_link_status(ctx, "Unable to Connect to the TCP Port");
+        tell(ctx, kTcpCannotCommunicate, kCommErrorTitle);
+    }
+}
+
+void connect_modem(AppContext& ctx) {
+    AppState& st = ctx.state;
+    LinkSession& link = links(ctx);
+    QString number = ctx.c("edit_comm_tel_num").text().trimmed();
+    if (number.size() < 7) {
+        tell(ctx, "No valid phone number configured", kDialogCaption, Operator::Icon::Warning);
+        return;
+    }
+    set_link_status(ctx, "Dialing: " + number);
+    ctx.c("pgcMain").setEnabled(false);
+    ctx.c("lblWait").setCaption("... Wait a Moment ...\nMODEM Dialing ... " + number);
+    ctx.c("lblWait").setVisible(true);
+    show_cancel_button(ctx);
+    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    st.cancel_requested = false;
+    st.link_ok = false;
+    link.modem_state = 0;
+    st.session.hang_up_requested = false;
+    st.session.dialling = true;
+    link.com232.setBaudRate(57600);
+    if (!serial_open(ctx)) {
+        link.mdm_fail("The MODEM port " + serial_port_path(link.port_number) + " could not be opened. " +
+                      serial_open_failure_text(link.com232.error(), serial_port_path(link.port_number)));
+    } else {
+        link.modem.dial(number);
+    }
+    wait_for(
+        [&] {
+            return st.link_ok || st.cancel_requested || link.modem_state != 0 || !st.session.dialling;
+        },
+        kDialTimeoutMs);
+    // No answer in time: the dial is given up.
+    if (!st.link_ok && link.modem_state == 0 && st.session.dialling) click_disconnect(ctx);
+    st.session.dialling = false;
+    ctx.c("Tondrel_dialog_wnd").setVisible(false);
+    ctx.c("btnEXT").setVisible(false);
+    ctx.c("lblWait").setCaption(kWaitUploading);
+    ctx.c("pgcMain").setEnabled(true);
+}
+
+void connect_direct(AppContext& ctx, bool ours) {
+    AppState& st = ctx.state;
+    LinkSession& link = links(ctx);
+    int n = link.port_number;
+    if (n < 1 || n > 32) {
+        if (!st.gui_loading) tell(ctx, "Select a Valid COM Port or MODEM", kDialogCaption, Operator::Icon::Warning);
+        return;
+    }
+    set_link_status(ctx, "Connecting to COM Port");
+    if (ours) show_connect_dialog(ctx, "... Wait a Moment ...\nConnecting to COM Port");
+    st.link_ok = connect_serial(ctx, true);
+    if (st.link_ok && st.cancel_requested) {
+        st.link_ok = false;
+        serial_close(ctx);
+        st.cancel_requested = false;
+        return;
+    }
+    // Without its versions no operation may go on; the version query has said why.
+    if (st.link_ok && !query_versions(ctx, !st.versions_queried)) st.link_ok = false;
+    else if (st.link_ok) st.versions_queried = true;
+    QString speed = QString::number(link.com232.baudRate());
+    if (st.link_ok) {
+        set_link_status(ctx, "COM " + QString::number(n) + " Connected at " + speed + " BAUD");
+    } else if (link.com232.isOpen()) {
+        set_link_status(ctx, "COM " + QString::number(n) + " Opened at " + speed + " BAUD, No Response");
+    } else {
+        set_link_status(ctx, "COM " + QString::number(n) + " Not Connected");
+    }
+}
+
+}  // namespace
+
+void click_connect(AppContext& ctx) {
+    AppState& st = ctx.state;
+    LinkSession& link = links(ctx);
+    if (st.use_modem && link.modem_state == 1) return;
+    st.serial_reply_buffer.clear();
+    st.serial_log_buffer.clear();
+    st.binary_frames = true;
+    st.last_reply_code = kReplyCannotConnect;
+    bool ours = !dialog_showing(ctx);
+    if (st.use_modem) {
+        connect_modem(ctx);
+        return;
+    }
+    if (st.use_tcp) connect_tcp(ctx, ours);
+    else connect_direct(ctx, ours);
+    if (ours) hide_connect_dialog(ctx);
+    st.cancel_requested = false;
+}
+
+bool connect_serial(AppContext& ctx, bool show_errors) {
+    AppState& st = ctx.state;
+    LinkSession& link = links(ctx);
+    QSerialPort& port = link.com232;
+    Bytes reply;
+    if (port.isOpen() && port.baudRate() == 38400 && probe_unit(ctx)) return true;
+    st.last_reply_code = kReplyCannotConnect;
+    st.serial_reply_buffer.clear();
+    st.serial_log_buffer.clear();
+    const bool tell_errors = show_errors && !st.gui_loading;
+    const Bytes text_speed = {kSoh, 'S', 'C', 'F', 'G', '|', 'B', 'A', 'U', 'D', '|', '7', kEot};
+    for (int speed : {9600, 38400}) {
+        serial_close(ctx);
+        port.setBaudRate(speed);
+        if (!serial_open(ctx)) {
+            if (tell_errors)
+                tell(ctx, kCannotOpenPort + "\n\n" + serial_open_failure_text(port.error(), serial_port_path(link.port_number)),
+                     kCommErrorTitle);
+            serial_close(ctx);
+            return false;
+        }
+        if (st.cancel_requested) {
+            serial_close(ctx);
+            return false;
+        }
+        text_exchange(ctx, text_speed, 0, reply, 20);
+        send_command(ctx, build_binary_frame(cmd::kSerialSpeed, Bytes{kSpeedCode38400}, 0, 0), 1, reply, 500, 1);
+        EventPump::process_pending();
+        if (st.cancel_requested) {
+            serial_close(ctx);
+            return false;
+        }
+    }
+    if (st.cancel_requested) {
+        serial_close(ctx);
+        return false;
+    }
+    bool answered = probe_unit(ctx);
+    if (!answered && !st.cancel_requested) {
+        serial_close(ctx);
+        port.setBaudRate(38400);
+        st.binary_frames = true;
+        serial_open(ctx);
+        if (st.cancel_requested) {
+            serial_close(ctx);
+            return false;
+        }
+        answered = probe_unit(ctx);
+    }
+    if (!answered && tell_errors && !st.cancel_requested) tell(ctx, kSerialCannotCommunicate, kCommErrorTitle);
+    return answered;
+}
+
+bool probe_unit(AppContext& ctx) {
+    AppState& st = ctx.state;
+    st.binary_frames = true;
+    Bytes reply;
+    send_command(ctx, build_binary_frame(cmd::kProbe, {}, 0, 0), 0, reply, 2000, 0);
+    if (!reply.empty()) return true;
+    if (st.use_tcp) {
+        if (!st.card_probe) return false;
+        send_command(ctx, build_binary_frame(cmd::kCardProbe, Bytes{0x00, 0x00, 0x50, 0x49}, 0, 0), 0, reply, 5000, 1);
+        return !reply.empty();
+    }
+    st.binary_frames = false;
+    send_command(ctx, build_text_frame(cmd::kProbe, {}), 0, reply, 2000);
+    if (!reply.empty()) return true;
+    st.binary_frames = true;
+    return false;
+}
+
+bool tcp_connect_to(AppContext& ctx, std::uint32_t ip, std::uint16_t port, int timeout_ms) {
+    AppState& st = ctx.state;
+    if (ip == 0 || port == 0) return false;
+    st.binary_frames = true;
+    QString address = QString::fromStdString(ip_to_text(ip));
+    set_link_status(ctx, "Connecting to IP " + address);
+    st.cancel_requested = false;
+    if (links(ctx).com_tcp.state() != QAbstractSocket::UnconnectedState) tcp_close(ctx, 10);
+    st.link_ok = false;
+    st.link_ok = tcp_open(ctx, address, port, std::clamp(timeout_ms, 200, 90000));
+    set_link_status(ctx, st.link_ok ? "Connected to IP " + address : "Unable to Connect to the Encoder/Decoder");
+    return st.link_ok;
+}
+
+}  // namespace ondrel

@@ -1,0 +1,44 @@
+// What the session's sources share among themselves: the operator's texts, the guards of the
+// exchanges and the connect dialog. Not for use outside src/link/ops.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "app/ops/app_context.h"
+#include "app/ticks.h"
+
+namespace ondrel::session_detail {
+
+inline constexpr int kMaxTimeout = 900000;
+inline constexpr std::uint32_t kIdleLinkMs = 3600000;
+inline constexpr int kDialTimeoutMs = 120000;
+
+inline const QString kTcpCannotCommunicate =
+    "Cannot Communicate with the Encoder/Decoder\nVerify the PC and Encoder/Decoder are connected to the network\nMake "
+    "sure the Encoder/Decoder IP Address & TCP Port are correct";
+inline const QString kSerialCannotCommunicate =
+    "Cannot Communicate with the Encoder/Decoder.\nVerify that the Encoder/Decoder has Power\nand that the Serial Cable "
+    "is Connected.";
+inline const QString kCannotOpenPort =
+    "Unable to Open the Communications Port.  Check COM Port Settings and Insure no other Programs are using the Port.";
+
+inline void tell(AppContext& ctx, const QString& text, const QString& title,
+                 Operator::Icon icon = Operator::Icon::Error) {
+    if (ctx.op) ctx.op->message(text, title, icon);
+}
+
+inline int remaining_ms(std::uint32_t start, int timeout) { return timeout - static_cast<int>(elapsed_ms(start)); }
+
+inline bool exchange_arguments_ok(std::size_t frame_size, std::size_t shortest, int retries, int timeout) {
+    return frame_size >= shortest && timeout >= 10 && timeout <= kMaxTimeout && retries >= 0 && retries <= 5;
+}
+
+// The message dialog's "CANCEL" button in its connect role.
+inline void show_cancel_button(AppContext& ctx) {
+    ctx.c("btnEXT").setCaption("CANCEL");
+    ctx.state.session.ext_button_cancels_connect = true;
+    ctx.c("btnEXT").setVisible(true);
+}
+
+}  // namespace ondrel::session_detail

@@ -1,0 +1,35 @@
+#include "link/ops/unit_operation.h"
+
+#include "link/ops/session.h"
+#include "link/reply_codes.h"
+#include "sites/ops/site_ops.h"
+
+namespace ondrel {
+
+UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on) : ctx_(ctx) {
+    click_connect(ctx);
+    if (!ctx.state.link_ok) return;
+    connected_ = true;
+    ctx.c("pgcMain").setEnabled(false);
+    ctx.c("lblULoad").setCaption(busy_text);
+    ctx.c("btnFAbort").setTag(0);
+    ctx.c("pnlULoad").setVisible(true);
+    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    if (ctx.cfg().config_changed) save_changed_blocks(ctx);
+    if (with_log_on) {
+        session_ = log_on(ctx, ctx.c("edit_comm_password").text());
+        if (session_ < kFirstSessionNumber) return;
+    }
+    ready_ = true;
+}
+
+UnitOperation::~UnitOperation() {
+    if (!connected_) return;
+    if (ctx_.state.link_ok && session_ > 0) log_off(ctx_, session_);
+    if (ctx_.state.use_tcp) click_disconnect(ctx_);
+    ctx_.c("pnlULoad").setVisible(false);
+    ctx_.c("Tondrel_dialog_wnd").setVisible(false);
+    ctx_.c("pgcMain").setEnabled(true);
+}
+
+}  // namespace ondrel

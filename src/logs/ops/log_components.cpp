@@ -1,0 +1,11 @@
+#include "app/ops/component_declarations.h"
+
+namespace ondrel {
+
+void declare_log_components(ViewModel& vm) {
+    // The Logs page.
+    vm.declare({"memo_eas_log", "radbtn_log_filter", "btn_get_log", "btnEraseLog", "btnPrintLog", "btnSaveLog",
+                "btnClearLog", "cbWordWrapEAS", "cbShowRXLog"});
+}
+
+}  // namespace ondrel
