@@ -26,8 +26,8 @@ TEST(SRecordLine, WellFormedAndMalformedLines) {
         {"S00600004844521C", false, 0, 0, 0},          // checksum
         {"S00700004844521B", false, 0, 0, 0},          // count does not match the length
         {"S1130000285F245F2212226A000424290008237C2A", true, 1, 0x0000, 16},
-        {"S2080123450102037E", false, 0, 0, 0},        // wrong checksum
-        {"S20801234501020388", true, 2, 0x012345, 3},
+        {"S2070123450102038A", false, 0, 0, 0},        // wrong checksum
+        {"S20701234501020389", true, 2, 0x012345, 3},
         {"S30900012345010203", false, 0, 0, 0},        // too short for its count
         {"S5030003F9", true, 5, 3, 0},
         {"S9030000FC", true, 9, 0, 0},
@@ -44,7 +44,7 @@ TEST(SRecordLine, WellFormedAndMalformedLines) {
         EXPECT_EQ(r->address, c.address) << c.line;
         EXPECT_EQ(r->data.size(), c.data) << c.line;
     }
-    EXPECT_EQ(format_srecord(2, 0x012345, Bytes{1, 2, 3}), "S20801234501020388");
+    EXPECT_EQ(format_srecord(2, 0x012345, Bytes{1, 2, 3}), "S20701234501020389");
     EXPECT_EQ(format_srecord(9, 0, {}), "S9030000FC");
     EXPECT_EQ(format_srecord(2, 0x10000, {}), "S204010000FA");
 }
