@@ -56,6 +56,18 @@ bool program(BootLoaderState& s, std::uint32_t address, ByteSpan data) {
     return true;
 }
 
+// The data as a failing flash cell would take it: one set bit lost.
+Bytes lose_a_bit(ByteSpan data) {
+    Bytes d(data.begin(), data.end());
+    for (auto& b : d) {
+        if (b != 0) {
+            b &= static_cast<std::uint8_t>(b - 1);
+            break;
+        }
+    }
+    return d;
+}
+
 Bytes read_flash(const BootLoaderState& s, std::uint32_t address, std::size_t length) {
     Bytes out;
     for (std::size_t i = 0; i < length; ++i) {
@@ -139,7 +151,9 @@ Reply program_block(UnitEngine& u, const Request& r) {
         reset_unit(u);
         return Reply::silent();
     }
-    if (!program(s, address, ByteSpan(p).subspan(6, length))) return Reply::with(-3);
+    Bytes data(p.begin() + 6, p.begin() + 6 + length);
+    if (turn(s.faults.corrupt_block, s.blocks)) data = lose_a_bit(data);
+    if (!program(s, address, data)) return Reply::with(-3);
     if (turn(s.faults.drop_block_reply, s.blocks)) return Reply::silent();
     return Reply::with(1);
 }
@@ -259,6 +273,7 @@ void serial_record(UnitEngine& u, const std::string& line, std::vector<Output>& 
         reset_unit(u);
         return;
     }
+    if (turn(s.faults.corrupt_block, s.blocks)) r->data = lose_a_bit(r->data);
     if (turn(s.faults.nak_record, s.blocks) || !program(s, r->address, r->data)) {
         out.push_back(nak());
         return;

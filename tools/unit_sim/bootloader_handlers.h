@@ -19,6 +19,7 @@ struct BootLoaderFaults {
     int drop_erase_reply = 0;    // that erase is done but its reply is lost
     int drop_block_reply = 0;    // that data block / record is programmed but its reply is lost
     int reset_after_blocks = 0;  // the unit resets (leaving the boot loader) on that data block, unanswered
+    int corrupt_block = 0;       // that data block is programmed with one bit lost, yet acknowledged
 };
 
 struct BootLoaderState {
