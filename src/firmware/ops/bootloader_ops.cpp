@@ -68,7 +68,8 @@ ProgramResult program_tcp(AppContext& ctx, std::uint32_t address, const BootLoad
     links(ctx).gui_timer.stop();
     auto erase = erase_payload(address, static_cast<std::uint32_t>(image.size()));
     if (!erase) return fail("The image does not fit the flash at " + hex(address));
-    if (!tcp_step(ctx, link, btl::kErase, *erase, 30000, firmware_pauses().before_reconnect_ms))
+    if (!tcp_step(ctx, link, btl::kErase, *erase, firmware_pauses().tcp_erase_timeout_ms,
+                  firmware_pauses().before_reconnect_ms))
         return fail("The boot loader did not acknowledge the erase at " + hex(address));
     step(progress, 1);
     auto blocks = image_blocks(address, image.size(), kEthernetBlock);
@@ -77,7 +78,7 @@ ProgramResult program_tcp(AppContext& ctx, std::uint32_t address, const BootLoad
         auto payload = program_payload(b.address, ByteSpan(image).subspan(b.offset, b.length));
         if (!payload) return fail("The image does not fit the flash at " + hex(b.address));
         int wait = header ? firmware_pauses().before_header_retry_ms : firmware_pauses().before_reconnect_ms;
-        if (!tcp_step(ctx, link, btl::kProgram, *payload, 0, wait))
+        if (!tcp_step(ctx, link, btl::kProgram, *payload, firmware_pauses().tcp_block_timeout_ms, wait))
             return fail(header ? "The boot loader did not acknowledge the image header at " + hex(b.address)
                                : "The boot loader did not acknowledge the data at " + hex(b.address));
         step(progress, static_cast<int>(b.length));

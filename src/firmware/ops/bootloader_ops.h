@@ -12,10 +12,12 @@
 
 namespace ondrel {
 
-// The documented pauses before a resend (tests set them to zero).
+// The documented pauses before a resend and the Ethernet reply time-outs (tests shorten them).
 struct FirmwarePauses {
     int before_reconnect_ms = 500;
     int before_header_retry_ms = 1000;
+    int tcp_erase_timeout_ms = 30000;
+    int tcp_block_timeout_ms = 0;  // 0: the link's default reply time-out
 };
 FirmwarePauses& firmware_pauses();
 
