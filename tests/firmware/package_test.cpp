@@ -386,6 +386,7 @@ TEST(PackageMaker, BuildsFromFilesAndReplacesAnAppendedPackage) {
     ASSERT_EQ(run({"--append-to", d + "prog", "--entry", "Eas+:8.10:a.bin:" + d + "card.bin"}), 0);
     ASSERT_EQ(read_package_file(dir.file("prog"), p), 1) << p.why;
     EXPECT_EQ(p.files[0].tag_text(), "Eas+");
+    EXPECT_EQ(p.files[0].packed(), 0x8000Au) << "8.10: the minor number is decimal";
     EXPECT_EQ(p.trailer.header_offset, 777u);
     Bytes prog = read(dir.file("prog"));
     EXPECT_EQ(Bytes(prog.begin(), prog.begin() + 777), pattern(777));

@@ -46,10 +46,10 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return parts;
 }
 
-std::optional<unsigned long> number(const std::string& s) {
+std::optional<unsigned long> number(const std::string& s, int base = 0) {
     try {
         std::size_t used = 0;
-        unsigned long v = std::stoul(s, &used, 0);
+        unsigned long v = std::stoul(s, &used, base);
         if (used != s.size()) return std::nullopt;
         return v;
     } catch (...) {
@@ -63,7 +63,7 @@ std::optional<std::uint16_t> version(const std::string& s) {
         auto n = number(s);
         return n && *n <= 0xFFFF ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*n)) : std::nullopt;
     }
-    auto major = number(s.substr(0, dot)), minor = number(s.substr(dot + 1));
+    auto major = number(s.substr(0, dot), 10), minor = number(s.substr(dot + 1), 10);
     if (!major || !minor || *major > 255 || *minor > 99) return std::nullopt;
     return static_cast<std::uint16_t>((*major << 8) | *minor);
 }
