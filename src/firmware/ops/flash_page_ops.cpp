@@ -181,6 +181,9 @@ void bind_flash_page(AppContext& ctx) {
     on("btnSRec", [](AppContext& x) { btnSRecClick(x); });
     on("btnFlash", [](AppContext& x) { btnFlashClick(x); });
     on("btnFlashX", [](AppContext& x) { btnFlashXClick(x); });
+    on("btnBuildSRec", [](AppContext& x) { btnBuildSRecClick(x); });
+    on("btnMakeFIPS", [](AppContext& x) { btnMakeFIPSClick(x, false); });
+    on("btnMakeStates", [](AppContext& x) { btnMakeFIPSClick(x, true); });
 }
 
 // ---- Single boot loader commands ----

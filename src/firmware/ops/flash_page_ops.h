@@ -51,6 +51,20 @@ void btnFlashXClick(AppContext& ctx);
 // The options of the page's check boxes and boot loader choice.
 firmware::FlashFileOptions flash_file_options(AppContext& ctx);
 
+// "Compile ROM File": the entries checked in cblSCompile (its selected indexes, in the order "BootLoader",
+// "DSP File", "H8 File", "FLASH Defaults & Tables", "ROM Defaults & Tables"), the ROM file and each
+// entry's file chosen in turn. True when the ROM file was written.
+bool btnBuildSRecClick(AppContext& ctx);
+struct RomSource {
+    firmware::RomEntry entry;
+    QStringList files;  // the DSP entry: the code file, then the data file
+};
+// Writes the ROM file from the files; false (with the message shown) when a file is missing, empty
+// or holds an address outside its entry's range.
+bool compile_rom_file(AppContext& ctx, const QString& rom_path, const std::vector<RomSource>& sources);
+// "Make FIPS File" (states false) and "Make States File" (states true), into the application folder.
+bool btnMakeFIPSClick(AppContext& ctx, bool states);
+
 inline const QString kInvalidSRecord = "Invalid S-Record, Error Detected.";
 
 }  // namespace ondrel
