@@ -261,15 +261,6 @@ int open_package(const std::string& folder, const std::string& executable, Firmw
     return read_package_file(where.path, package);
 }
 
-bool remove_upgrade_files_after_upgrade(const std::string& folder) {
-    fs::path dir(folder);
-    std::error_code ec;
-    if (!fs::exists(dir / kUpgradeDoneMarker, ec)) return false;
-    for (const char* name : kUpgradeFiles) fs::remove(dir / name, ec);
-    fs::remove(dir / kUpgradeDoneMarker, ec);
-    return true;
-}
-
 bool entry_name_is_safe(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });

@@ -163,13 +163,9 @@ struct PackageLocation {
     bool application_forced = false;
 };
 inline constexpr const char* kUpgradeFiles[] = {"ondrel_upgrade_once.dat", "ondrel_upgrade.dat", "ondrel_upgrade_app.dat"};
-inline constexpr const char* kUpgradeDoneMarker = "kxVerUp.vup";
 PackageLocation locate_package(const std::string& folder, const std::string& executable);
 // Opens the package: entries (1 to 8), 0 when the file is not a valid package, -1 when there is none.
 int open_package(const std::string& folder, const std::string& executable, FirmwarePackage& package);
-// At start-up: when the upgrade-done marker stands in the folder, the upgrade files and the marker go.
-// Returns whether the marker was there.
-bool remove_upgrade_files_after_upgrade(const std::string& folder);
 
 // Extracts an entry into the folder under its name; the result is the entry's data size, or 0 on any
 // failure (a file that fails the check is left for the caller to delete). Names that would leave the

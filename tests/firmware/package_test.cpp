@@ -241,16 +241,6 @@ TEST_F(PackageFiles, TheFirstUpgradeFileWinsEvenWhenCorrupt) {
     EXPECT_EQ(open_package(dir.path(), dir.file("missing"), p), -1) << "no package file at all";
 }
 
-TEST_F(PackageFiles, TheUpgradeMarkerRemovesTheUpgradeFiles) {
-    for (const char* f : kUpgradeFiles) write(dir.file(f), pattern(10));
-    EXPECT_FALSE(remove_upgrade_files_after_upgrade(dir.path()));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("ondrel_upgrade.dat")));
-    write(dir.file("kxVerUp.vup"), {});
-    EXPECT_TRUE(remove_upgrade_files_after_upgrade(dir.path()));
-    for (const char* f : {"ondrel_upgrade_once.dat", "ondrel_upgrade.dat", "ondrel_upgrade_app.dat", "kxVerUp.vup"})
-        EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << f;
-}
-
 TEST_F(PackageFiles, ExtractingWritesTheDataAndTheTagWhenFlagged) {
     auto entries = five_entries();
     entries[4].flags = kFlagTagInFront;
