@@ -103,10 +103,12 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun cli(const QStringList& args) {
+// serving: the stand-in unit answers from this process's event loop while the tool runs.
+CliRun cli(const QStringList& args, bool serving = true) {
     QProcess p;
     p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
-    EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 120000);
+    if (serving) EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 120000);
+    else p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
             p.readAllStandardError().toStdString()};
 }
@@ -142,30 +144,30 @@ TEST(FirmwareCli, InfoExtractAndSrecCheck) {
         f.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     }
     const QString d = QString::fromStdString(dir.path());
-    CliRun r = cli({"firmware", "info", d + "good.dat"});
+    CliRun r = cli(QStringList{"firmware", "info", d + "good.dat"}, false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("entries: 5"), std::string::npos);
     EXPECT_NE(r.out.find("Salv  app_v0309.bin  V3.09  360927 bytes"), std::string::npos) << r.out;
 
-    r = cli({"firmware", "info", d + "bad.dat"});
+    r = cli(QStringList{"firmware", "info", d + "bad.dat"}, false);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("invalid: entry 5 (app_v0309.bin): the data checksum does not match"), std::string::npos)
         << r.out;
 
-    r = cli({"firmware", "extract", d + "good.dat", "Salv", d + "out"});
+    r = cli(QStringList{"firmware", "extract", d + "good.dat", "Salv", d + "out"}, false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(QFileInfo(d + "out/app_v0309.bin").size(), 360927 + 4);
-    EXPECT_EQ(cli({"firmware", "extract", d + "good.dat", "XXXX", d + "out"}).status, 1);
-    EXPECT_EQ(cli({"firmware", "extract", d + "missing.dat", "Salv", d + "out"}).status, 2);
+    EXPECT_EQ(cli(QStringList{"firmware", "extract", d + "good.dat", "XXXX", d + "out"}, false).status, 1);
+    EXPECT_EQ(cli(QStringList{"firmware", "extract", d + "missing.dat", "Salv", d + "out"}, false).status, 2);
 
     std::ofstream(dir.file("f.mot")) << "S00600004844521B\n" << firmware::format_srecord(2, 0x1FFF0, Bytes(32, 1)) << "\n"
                                      << firmware::format_srecord(2, 0x30000, Bytes(16, 2)) << "\nS804000000FB\n";
-    r = cli({"srec", "check", d + "f.mot"});
+    r = cli(QStringList{"srec", "check", d + "f.mot"}, false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "lines: 4\ndata records: 2 (48 bytes)\naddresses: 0x01FFF0 to 0x03000F\n"
               "sectors to erase: 3 0x010000 0x020000 0x030000\n");
-    r = cli({"srec", "check", "--boot-loader", "e0102", d + "f.mot"});
+    r = cli(QStringList{"srec", "check", "--boot-loader", "e0102", d + "f.mot"}, false);
     EXPECT_NE(r.out.find("sectors to erase: 0\n"), std::string::npos);
 }
 
