@@ -100,15 +100,17 @@ std::vector<std::string> split_lines(std::string_view text) {
 std::uint32_t sector_start(std::size_t n) { return kSectorStarts[std::min(n, kSectorCount)]; }
 
 int sector_of(std::uint32_t address) {
-    if (address >= kFlashSize) return -1;
+    // The map ends at its 39th start address; nothing at or above it is a sector.
+    if (address >= kSectorStarts[kSectorCount]) return -1;
     auto it = std::upper_bound(kSectorStarts.begin(), kSectorStarts.end(), address);
     return static_cast<int>(it - kSectorStarts.begin()) - 1;
 }
 
 void mark_sectors(SectorMask& mask, std::uint32_t first, std::uint32_t last) {
+    const std::uint32_t end = kSectorStarts[kSectorCount];
+    if (first >= end || last < first) return;
     int a = sector_of(first);
-    int b = sector_of(std::min(last, kFlashSize - 1));
-    if (a < 0) return;
+    int b = sector_of(std::min(last, end - 1));
     for (int s = a; s <= b; ++s) mask.set(static_cast<std::size_t>(s));
 }
 

@@ -43,7 +43,7 @@ inline constexpr std::size_t kSectorCount = 38;
 inline constexpr std::uint32_t kFlashSize = 0x200000;
 // Start of sector n (n = 38 gives the end of the flash).
 std::uint32_t sector_start(std::size_t n);
-// The sector holding the address, or -1 beyond the flash.
+// The sector holding the address, or -1 beyond the map (0x1F0000 and above).
 int sector_of(std::uint32_t address);
 using SectorMask = std::bitset<kSectorCount>;
 // Marks the sectors [first, last] touches.

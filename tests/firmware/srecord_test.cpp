@@ -88,6 +88,8 @@ TEST(SRecordFile, FileRulesAndSectorMask) {
         {"a record ending on the sector's last byte", file_of({s2(0x1FFF0, 16), s2(0x1FF00, 16)}), v2, true, {0x10000}},
         {"a record whose last 2 bytes spill over", file_of({s2(0x1FFF0, 18), s2(0x1FF00, 16)}), v2, true,
          {0x10000, 0x20000}},
+        {"records at the top of the flash, beyond the sector map", file_of({s2(0x1EFFF0, 32), s2(0x1FFFF0, 16)}), v2,
+         true, {0x1E0000}},
         {"8 KiB sectors at the bottom", file_of({s2(0x2000, 16), s2(0x5FF8, 16)}), v2, true, {0x2000, 0x4000, 0x6000}},
         {"the oldest boot loader marks none", file_of({s2(0x1FFF0, 32), s2(0x30000, 16)}), oldest, true, {}},
         {"a DSP file spans 0x10000 to 0x20002", file_of({s2(0x5000, 16), s2(0x6000, 16)}), dsp, true, {0x10000, 0x20000}},

@@ -38,6 +38,9 @@ void erase_sectors(BootLoaderState& s, std::uint32_t first, std::uint32_t last) 
     mark_sectors(mask, first, last);
     for (std::size_t n = 0; n < kSectorCount; ++n)
         if (mask.test(n)) std::fill(s.flash.begin() + sector_start(n), s.flash.begin() + sector_start(n + 1), 0xFF);
+    // The flash's last 64 KiB lies beyond the sector map; the simulated chip erases it as one block.
+    const std::uint32_t top = sector_start(kSectorCount);
+    if (last >= top) std::fill(s.flash.begin() + top, s.flash.end(), 0xFF);
 }
 
 // Programming can only clear bits; a byte that would need one set again was not erased.
