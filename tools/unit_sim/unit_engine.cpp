@@ -251,6 +251,7 @@ const Fault* UnitEngine::take_fault(FaultKind kind, CommandCode code) {
 }
 
 void UnitEngine::receive(int connection, Channel channel, ByteSpan bytes, std::vector<Output>& out) {
+    if (channel == Channel::Serial && serial_intercept && serial_intercept(connection, bytes, out)) return;
     ConnectionState& cs = connections_[connection];
     Bytes& b = cs.buffer;
     b.insert(b.end(), bytes.begin(), bytes.end());

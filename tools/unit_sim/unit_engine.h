@@ -137,6 +137,9 @@ public:
     std::vector<CommandCode> request_codes() const;
     void clear_requests() { requests_.clear(); }
     std::function<void(const Request&)> on_request;
+    // While set, serial bytes go here before the frame parser: a unit whose serial side speaks
+    // another protocol for a while (the boot loader). Returning true means the bytes were taken.
+    std::function<bool(int connection, ByteSpan bytes, std::vector<Output>& out)> serial_intercept;
 
     UnitOptions& options() { return options_; }
     // Replaces the faults (and forgets how often the old ones were used).

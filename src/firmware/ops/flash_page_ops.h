@@ -1,0 +1,70 @@
+// The Debug tab's "Flash" page without its widgets: the single boot loader commands, the memory
+// dump, choosing and checking an S-record file (or a DSP code and data pair), sending it to the boot
+// loader, and building a ROM file.
+//
+// Components: Button1 "Ping BtLdr", Button3 "BtLdr Ver", Button4 "Reset BtLdr", Button6 "BtLdr Dump",
+// Button7 "BtLdr Erase", Button8 "BtLdr Program", Button5 (FTP file transfer); the "Memory Dump" group
+// btnMemDump, editMemDumpAddress, editMemDumpSize, combo_mem_dump_interface; the "Program FLASH" group
+// pnlFlash with cbFDSP, cbFSram, radBLver, btnSRec, btnBuildSRec, cb_flash_verify; the confirmation
+// panel pnlFlashNFO with btnFlash, btnFlashX; pnlFutils with btnMakeFIPS, btnMakeStates; the loaded
+// list srec_list (Lines: the records, Caption: the file, Tag: sectors to erase). Shared: mmoRXtx,
+// edTerm, pgcMain, the busy dialog (pnlULoad, lblULoad, barUload, btnFAbort, cbENterm).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/ops/app_context.h"
+#include "firmware/srecord.h"
+
+namespace ondrel {
+
+// Declares the page's components and gives them their captions, items and defaults.
+void init_flash_page(AppContext& ctx);
+// Connects the page's buttons to their handlers.
+void bind_flash_page(AppContext& ctx);
+
+void Button1Click(AppContext& ctx);  // "Ping BtLdr"
+void Button3Click(AppContext& ctx);  // "BtLdr Ver"
+void Button4Click(AppContext& ctx);  // "Reset BtLdr"
+void Button5Click(AppContext& ctx);  // FTP file transfer
+void Button6Click(AppContext& ctx);  // "BtLdr Dump"
+void Button7Click(AppContext& ctx);  // "BtLdr Erase"
+void Button8Click(AppContext& ctx);  // "BtLdr Program"
+
+enum class MemDumpInterface { OndrelApplication = 0, TorvelApplication = 1, BootLoaderEthernet = 2, BootLoaderSerial = 3 };
+// "Memory Dump": into the file the operator chooses. Returns the bytes written, or -1 when nothing ran.
+qint64 btnMemDumpClick(AppContext& ctx);
+// The dump itself, into a chosen file.
+qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface interface, std::uint32_t address,
+                      std::uint32_t length);
+
+// "Select MOT File": choose, check and load; true when a list is ready to send.
+bool btnSRecClick(AppContext& ctx);
+// Loads and checks a file into the list (the advanced utility's path: no DSP pairing).
+bool load_srecord_file(AppContext& ctx, const QString& path, bool build_mask_only = false);
+// "Program FLASH": sends the list. 0 success, 1 or 2 erase failed, 3 programming failed, -1 not sent.
+int btnFlashClick(AppContext& ctx);
+// Sends the loaded list to the boot loader over the open serial link: 0 or the failed stage.
+int send_srecord_list(AppContext& ctx);
+void btnFlashXClick(AppContext& ctx);
+// The options of the page's check boxes and boot loader choice.
+firmware::FlashFileOptions flash_file_options(AppContext& ctx);
+
+// "Compile ROM File": the entries checked in cblSCompile (its selected indexes, in the order "BootLoader",
+// "DSP File", "H8 File", "FLASH Defaults & Tables", "ROM Defaults & Tables"), the ROM file and each
+// entry's file chosen in turn. True when the ROM file was written.
+bool btnBuildSRecClick(AppContext& ctx);
+struct RomSource {
+    firmware::RomEntry entry;
+    QStringList files;  // the DSP entry: the code file, then the data file
+};
+// Writes the ROM file from the files; false (with the message shown) when a file is missing, empty
+// or holds an address outside its entry's range.
+bool compile_rom_file(AppContext& ctx, const QString& rom_path, const std::vector<RomSource>& sources);
+// "Make FIPS File" (states false) and "Make States File" (states true), into the application folder.
+bool btnMakeFIPSClick(AppContext& ctx, bool states);
+
+inline const QString kInvalidSRecord = "Invalid S-Record, Error Detected.";
+
+}  // namespace ondrel
