@@ -1,0 +1,37 @@
+// A configuration page made from its layout file: the form is set up in a scroll area (tall pages stay
+// usable on small screens) and every named widget is bound to its view-model component.
+#pragma once
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVariant>
+
+#include "app/ops/app_context.h"
+#include "app/ui/page_binder.h"
+
+namespace ondrel::ui {
+
+// Memos marked "monospace" in the layout show a fixed-pitch font (logs, terminal).
+inline void apply_layout_fonts(QWidget* form) {
+    for (auto* memo : form->findChildren<QPlainTextEdit*>())
+        if (memo->property("monospace").toBool()) memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+// Sets the form up and binds it; rules (optional) add the page's own wiring before binding.
+template <typename Form>
+QWidget* make_form_page(AppContext& ctx, QWidget* parent, void (*rules)(AppContext&, QWidget* form) = nullptr) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* form = new QWidget(scroll);
+    Form layout;
+    layout.setupUi(form);
+    apply_layout_fonts(form);
+    if (rules) rules(ctx, form);
+    bind_named_widgets(form, ctx.vm);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+}  // namespace ondrel::ui
