@@ -2,7 +2,10 @@
 // usable on small screens) and every named widget is bound to its view-model component.
 #pragma once
 
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVariant>
@@ -12,10 +15,24 @@
 
 namespace ondrel::ui {
 
-// Memos marked "monospace" in the layout show a fixed-pitch font (logs, terminal).
-inline void apply_layout_fonts(QWidget* form) {
+// Conventions every page shares: memos marked "monospace" in the layout show a fixed-pitch font (logs,
+// terminal); combo boxes do not widen the page to their longest item; a grid's key column (the one
+// without a title) stays hidden.
+inline void apply_page_conventions(QWidget* form) {
     for (auto* memo : form->findChildren<QPlainTextEdit*>())
         if (memo->property("monospace").toBool()) memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (auto* combo : form->findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+    }
+    for (auto* grid : form->findChildren<QTableWidget*>()) {
+        grid->verticalHeader()->setVisible(false);
+        grid->horizontalHeader()->setStretchLastSection(true);
+        for (int i = 0; i < grid->columnCount(); ++i) {
+            QTableWidgetItem* title = grid->horizontalHeaderItem(i);
+            grid->setColumnHidden(i, !title || title->text().isEmpty());
+        }
+    }
 }
 
 // Sets the form up and binds it; rules (optional) add the page's own wiring before binding.
@@ -27,7 +44,7 @@ QWidget* make_form_page(AppContext& ctx, QWidget* parent, void (*rules)(AppConte
     auto* form = new QWidget(scroll);
     Form layout;
     layout.setupUi(form);
-    apply_layout_fonts(form);
+    apply_page_conventions(form);
     if (rules) rules(ctx, form);
     bind_named_widgets(form, ctx.vm);
     scroll->setWidget(form);
