@@ -12,6 +12,7 @@
 #include "app/ui/widget_operator.h"
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
+#include "pages/ui/endec_editor_dialog.h"
 #include "sites/ops/site_ops.h"
 #include "transfer/ops/config_transfer.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     ondrel::ui::WidgetOperator op(&window);
     ctx.op = &op;
     ondrel::ui::MessageDialog dialog(ctx, &window);
+    ondrel::ui::EndecEditorDialog editor(ctx, &window);
     ondrel::wire_site_panel(ctx);
     ondrel::bind_comm_panel(ctx);
     ondrel::bind_transfer_buttons(ctx);

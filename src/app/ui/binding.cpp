@@ -48,32 +48,25 @@ void seed_caption(Component& c, const QString& widget_text) {
 // The component's untouched range: a layout's range is taken over.
 bool has_default_range(const Component& c) { return c.min() == 0 && c.max() == 100; }
 
-// Enter (edit) and Delete (the "deleteButton" named by the layout) on a grid.
+// Enter and Delete on a grid reach the model as the component's "KeyPressed" property (edit or delete
+// the selected row); the model clears it once it has acted.
 class GridKeys : public QObject {
 public:
-    GridKeys(QTableWidget* grid, Component& c) : QObject(grid), grid_(grid), c_(c) {}
+    GridKeys(QTableWidget* grid, Component& c) : QObject(grid), c_(c) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (c_.itemIndex() >= 0) c_.double_click();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            const QString name = grid_->property("deleteButton").toString();
-            QWidget* scope = grid_->window();
-            if (auto* button = name.isEmpty() ? nullptr : scope->findChild<QAbstractButton*>(name)) {
-                if (button->isEnabled()) button->click();
-                return true;
-            }
-        }
-        return false;
+        const char* pressed = key == Qt::Key_Return || key == Qt::Key_Enter ? "Enter"
+                              : key == Qt::Key_Delete                   ? "Delete"
+                                                                        : nullptr;
+        if (!pressed) return false;
+        c_.setProperty("KeyPressed", QString(pressed));
+        return true;
     }
 
 private:
-    QTableWidget* grid_;
     Component& c_;
 };
 
@@ -124,6 +117,8 @@ void bind_edit(QLineEdit* w, Component& c) {
     if (!c.property("MaxLength").isValid() && w->maxLength() != 32767) c.setProperty("MaxLength", w->maxLength());
     follow(w, c, [w, &c] {
         apply_common(w, c);
+        const QVariant masked = c.property("Masked");
+        if (masked.isValid()) w->setEchoMode(masked.toBool() ? QLineEdit::Password : QLineEdit::Normal);
         const QVariant limit = c.property("MaxLength");
         if (limit.isValid() && limit.toInt() > 0 && w->maxLength() != limit.toInt()) w->setMaxLength(limit.toInt());
         if (w->text() != c.text()) w->setText(c.text());
@@ -247,6 +242,8 @@ void bind_grid(QTableWidget* w, Component& c) {
     follow(w, c, [w, &c] {
         apply_common(w, c);
         QSignalBlocker quiet(w);
+        const QVariant hint = c.property("Hint");
+        if (hint.isValid()) w->setToolTip(hint.toString());
         const QStringList titles = c.columns();
         if (w->columnCount() != titles.size()) w->setColumnCount(static_cast<int>(titles.size()));
         for (int i = 0; i < titles.size(); ++i) {

@@ -28,6 +28,7 @@ void bind_widget(QWidget* w, Component& c);  // Enabled and Visible only
 void bind_label(QLabel* w, Component& c);
 void bind_button(QAbstractButton* w, Component& c);
 void bind_check(QCheckBox* w, Component& c);
+// Text; the "MaxLength" property limits it and "Masked" shows it as "*".
 void bind_edit(QLineEdit* w, Component& c);
 // Position within Min..Max.
 void bind_spin(QSpinBox* w, Component& c);
@@ -38,8 +39,8 @@ void bind_list(QListWidget* w, Component& c);
 // A list whose items carry check boxes: the checked rows are the component's selected().
 void bind_check_list(QListWidget* w, Component& c);
 // Columns are the titles (an empty title is the hidden key column), Lines the rows with their cells
-// separated by '\t', ItemIndex the selected row. A double click or Enter is a double click on the
-// component.
+// separated by '\t', ItemIndex the selected row, the "Hint" property the tool tip. A double click is a
+// double click on the component; Enter and Delete set its "KeyPressed" property.
 void bind_grid(QTableWidget* w, Component& c);
 void bind_memo(QPlainTextEdit* w, Component& c);
 // A group of radio buttons; the component's Lines are their texts and ItemIndex the checked one.

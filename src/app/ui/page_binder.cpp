@@ -112,4 +112,17 @@ void bind_named_widgets(QWidget* root, ViewModel& vm) {
     }
 }
 
+void when_declared(ViewModel& vm, const QString& name, QObject* owner, std::function<void(Component&)> bind) {
+    if (vm.has(name)) {
+        bind(vm[name]);
+        return;
+    }
+    auto* wait = new QObject(owner);
+    QObject::connect(&vm, &ViewModel::componentCreated, wait, [wait, name, bind](Component* c) {
+        if (c->name() != name) return;
+        bind(*c);
+        wait->deleteLater();
+    });
+}
+
 }  // namespace ondrel::ui

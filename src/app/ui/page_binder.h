@@ -5,6 +5,8 @@
 // a module declares the component, so a layout may name components its model does not have yet.
 #pragma once
 
+#include <functional>
+
 #include "app/ops/view_model.h"
 
 class QWidget;
@@ -17,5 +19,8 @@ bool names_component(const QString& object_name);
 
 // Binds the named widgets under root (root itself excluded).
 void bind_named_widgets(QWidget* root, ViewModel& vm);
+
+// Runs bind with the component of that name now, or once a module declares it; owner ends the wait.
+void when_declared(ViewModel& vm, const QString& name, QObject* owner, std::function<void(Component&)> bind);
 
 }  // namespace ondrel::ui
