@@ -166,8 +166,10 @@ TEST(PageBinding, TheOperatorsActionsBecomeValuesAndEdits) {
 
 TEST(PageBinding, AWidgetWaitsForItsComponentToBeDeclared) {
     PageFixture f;
+    f.vm.declare({"lblAbout"});  // the view model already holds other components
     ui::bind_named_widgets(&f.page, f.vm);
-    EXPECT_TRUE(f.vm.all().isEmpty()) << "binding created components";
+    ui::bind_named_widgets(&f.page, f.vm);  // a second page binds against the same view model
+    EXPECT_EQ(f.vm.all().size(), 1) << "binding created components";
 
     f.vm.declare({"edit_station_id", "pnlUpgradeFirmware"});
     EXPECT_FALSE(f.c("pnlUpgradeFirmware").visible()) << "a fresh panel starts as the layout hides it";

@@ -78,9 +78,12 @@ public:
     }
     void add(QWidget* w) { pending_[w->objectName()] << w; }
 
+    // The view model's one list of waiting widgets. (The components are the view model's children
+    // too, so the list is told from them by its type.)
     static PendingBindings& of(ViewModel& vm) {
-        auto* p = vm.findChild<PendingBindings*>(QString(), Qt::FindDirectChildrenOnly);
-        return p ? *p : *new PendingBindings(vm);
+        for (QObject* child : vm.children())
+            if (auto* pending = dynamic_cast<PendingBindings*>(child)) return *pending;
+        return *new PendingBindings(vm);
     }
 
 private:
