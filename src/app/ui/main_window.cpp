@@ -28,7 +28,13 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     wire_debug_mode();
 
     auto& caption = ctx_.c("Tondrel_wnd");
-    auto sync_caption = [this, &caption] { setWindowTitle(caption.caption()); };
+    // The caption, and how long tool tips stay up ("HintHidePause", milliseconds).
+    auto sync_caption = [this, &caption] {
+        setWindowTitle(caption.caption());
+        const QVariant pause = caption.property("HintHidePause");
+        if (pause.isValid())
+            for (auto* w : findChildren<QWidget*>()) w->setToolTipDuration(pause.toInt());
+    };
     sync_caption();
     connect(&caption, &Component::changed, this, sync_caption);
 }
