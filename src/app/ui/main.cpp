@@ -15,6 +15,7 @@
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
+#include "pages/ui/endec_editor_dialog.h"
 #include "sites/ops/site_ops.h"
 #include "transfer/ops/config_transfer.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     ondrel::ui::WidgetOperator op(&window);
     ctx.op = &op;
     ondrel::ui::MessageDialog dialog(ctx, &window);
+    ondrel::ui::EndecEditorDialog editor(ctx, &window);
     ondrel::wire_site_panel(ctx);
     ondrel::bind_comm_panel(ctx);
     ondrel::bind_transfer_buttons(ctx);

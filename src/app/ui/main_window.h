@@ -1,6 +1,6 @@
-// Tondrel_wnd: the fixed-size main window with its page control and status bar. It builds the widgets,
-// binds them to the view model and wires the buttons to their handlers; the handlers live with their
-// subsystems.
+// Tondrel_wnd: the fixed-size main window with its page control and status bar. It adds the pages (each
+// a file of its own in src/pages/ui) in their documented order, binds the page control and the status
+// bar, and wires the window's own handlers; the handlers of the pages live with their subsystems.
 #pragma once
 
 #include <QMainWindow>
@@ -12,20 +12,26 @@ class QLabel;
 
 namespace ondrel::ui {
 
+// The key sequence that switches debug mode on and off (documented in the README).
+inline constexpr const char* kDebugModeKeys = "Ctrl+Shift+D";
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& ctx);
+
+    QTabWidget* pages() const { return pages_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* build_main_page();
-    QWidget* build_logs_page();
+    void add_pages();
+    void fit_page_captions();
     void build_status_bar();
     void bind_pages();
+    void wire_debug_mode();
 
     AppContext& ctx_;
     QTabWidget* pages_ = nullptr;

@@ -1,0 +1,93 @@
+// The main window as the application builds it, with its dialogs and wiring, on a started site that
+// can reach the stand-in unit; the operator's questions are answered by the scripted operator, and
+// everything else goes through the real widgets with QTest's keyboard and mouse events.
+#pragma once
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+#include "app/ops/startup.h"
+#include "app/ui/main_window.h"
+#include "app/ui/message_dialog.h"
+#include "config_handlers.h"
+#include "link/link_fixture.h"
+#include "logs/ops/log_ops.h"
+#include "pages/ui/endec_editor_dialog.h"
+#include "sites/ops/site_ops.h"
+#include "transfer/ops/config_transfer.h"
+
+namespace ondrel {
+
+class WindowTest : public LinkTest {
+protected:
+    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<ui::MessageDialog> dialog;
+    std::unique_ptr<ui::EndecEditorDialog> editor;
+
+    void SetUp() override {
+        transfer_pauses() = TransferPauses{0, 0, 0};
+        window = std::make_unique<ui::MainWindow>(ctx());
+        dialog = std::make_unique<ui::MessageDialog>(ctx(), window.get());
+        editor = std::make_unique<ui::EndecEditorDialog>(ctx(), window.get());
+        wire_site_panel(ctx());
+        bind_comm_panel(ctx());
+        bind_transfer_buttons(ctx());
+        bind_logs_page(ctx());
+        form_create(ctx());
+        window->show();
+        form_show(ctx());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        switch_site(ctx(), "Alpha");
+        LinkTest::SetUp();
+    }
+
+    void TearDown() override {
+        LinkTest::TearDown();
+        editor.reset();
+        dialog.reset();
+        window.reset();
+    }
+
+    template <typename W = QWidget>
+    W* widget(const char* name) {
+        W* w = window->findChild<W*>(name);
+        if (!w) w = editor->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << "no widget " << name;
+        return w;
+    }
+
+    int page_index(const char* name) const {
+        const auto& pages = ViewModel::main_pages();
+        for (int i = 0; i < pages.size(); ++i)
+            if (pages[i].first == name) return i;
+        return -1;
+    }
+
+    // Switches pages the way the operator does: a click on the page's tab.
+    void click_page(const char* name) {
+        QTabBar* bar = window->pages()->tabBar();
+        const int index = page_index(name);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        ASSERT_EQ(window->pages()->currentIndex(), index) << name;
+    }
+
+    // A click where the operator clicks: a check box on its box (its row may be much wider than its text).
+    void click(const char* name) {
+        auto* button = widget<QAbstractButton>(name);
+        const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, {}, check ? QPoint(8, button->height() / 2) : button->rect().center());
+    }
+
+    // The site file as it is on disk now.
+    std::unique_ptr<SiteConfig> stored() {
+        auto s = std::make_unique<SiteConfig>();
+        EXPECT_TRUE(s->load(ctx().state.site_config_file));
+        return s;
+    }
+};
+
+}  // namespace ondrel

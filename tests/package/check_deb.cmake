@@ -1,0 +1,31 @@
+# Builds the Debian package from the build tree into a scratch folder and checks what it installs:
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -P check_deb.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
+                RESULT_VARIABLE built OUTPUT_VARIABLE cpack_out ERROR_VARIABLE cpack_out)
+if(NOT built EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${cpack_out}")
+endif()
+file(GLOB packages ${WORK_DIR}/*.deb)
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one .deb in ${WORK_DIR}, found: ${packages}")
+endif()
+execute_process(COMMAND dpkg-deb -c ${packages} RESULT_VARIABLE listed OUTPUT_VARIABLE contents)
+execute_process(COMMAND dpkg-deb -f ${packages} Package Depends OUTPUT_VARIABLE fields)
+message("${contents}${fields}")
+if(NOT listed EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb cannot read ${packages}")
+endif()
+foreach(expected ./usr/bin/ondrel ./usr/bin/ondrel-cli ./usr/share/applications/ondrel.desktop
+                 ./usr/share/icons/hicolor/scalable/apps/ondrel.svg)
+  string(FIND "${contents}" " ${expected}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package lacks ${expected}")
+  endif()
+endforeach()
+# Nothing of the build or the tests goes into the package.
+if(contents MATCHES "test_|unit-sim|screenshots|/include/")
+  message(FATAL_ERROR "the package holds build or test files")
+endif()
