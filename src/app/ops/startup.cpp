@@ -146,7 +146,12 @@ void build_pages(AppContext& ctx, bool setup) {
         set_up_pages(ctx);
     }
     ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
+    // A refresh of the same site (after a retrieve) keeps a password the operator typed but did not
+    // ask to remember; otherwise the next operation on the unit would be refused.
+    const QString typed_password = ctx.c("edit_comm_password").text();
     show_comm_settings(ctx);
+    if (!setup && !ctx.state.site_switching && !ctx.cfg().main_info.remember_password())
+        ctx.c("edit_comm_password").setText(typed_password);
     fill_all_pages(ctx);
     ctx.c("mmoAbout").setLines(about_lines(ctx.cfg().board_info, ctx.cfg().main_info));
 }
