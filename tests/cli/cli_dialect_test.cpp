@@ -73,6 +73,7 @@ TEST_F(CliBadUsage, EndsWithStatus2AndAMessageWritingNothing) {
         {QStringList{"logs", "download", "--app-folder", app, "--site", "../../evil"}, "is not a site name"},
         {QStringList{"get-time", "--app-folder", app, "--site", "Demo Unti"}, "no site \"Demo Unti\""},
         {QStringList{"set-time", "--app-folder", app, "--site", "x"}, "is not a site name"},
+        {QStringList{"retrieve", "--yes", "--app-folder", app, "--site", "New Site"}, "(--create-site makes it)"},
         // The folder is never guessed.
         {QStringList{"logs", "download", "--tcp", "127.0.0.1:9"}, "--app-folder DIR is needed"},
         {QStringList{"retrieve", "--app-folder", root + "nowhere", "--site", "Demo Unit"}, "no folder"},

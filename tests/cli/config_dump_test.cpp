@@ -144,7 +144,8 @@ TEST(ConfigDump, ReadOnlyFilesReadAndUnreadableOnesSaySo) {
     ASSERT_TRUE(b.save(dir.file("b.cfg")));
     ASSERT_EQ(::chmod(dir.file("a.cfg").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.file("b.cfg").c_str(), 0444), 0);
-    const testing::CliRunOptions plain{.as_plain_user = true};
+    testing::CliRunOptions plain;
+    plain.as_plain_user = true;
 
     CliRun dump = testing::run_cli({"config", "dump", q(dir.file("a.cfg"))}, plain);
     EXPECT_EQ(dump.status, 0) << dump.err;

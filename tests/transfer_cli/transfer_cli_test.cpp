@@ -300,7 +300,7 @@ TEST(TransferCliProcesses, ProgramThenRetrieveThroughTheUnitProgram) {
 
     CliRun p = cli(QStringList{"program"} + args("Alpha"));
     EXPECT_EQ(p.status, 0) << p.err;
-    CliRun r = cli(QStringList{"retrieve", "--yes"} + args("Beta"));
+    CliRun r = cli(QStringList{"retrieve", "--yes", "--create-site"} + args("Beta"));
     EXPECT_EQ(r.status, 0) << r.err;
     unit.kill();
     unit.waitForFinished(30000);

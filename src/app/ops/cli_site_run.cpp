@@ -61,6 +61,11 @@ std::string configs_folder_of(const QString& app_folder) { return app_folder.toS
 }  // namespace
 
 std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err) {
+    return cli_site(args, app_folder, err, false);
+}
+
+std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                    bool may_be_new) {
     std::string name;
     if (args.is_set("site")) {
         name = args.value_of("site").toStdString();
@@ -81,7 +86,9 @@ std::optional<std::string> cli_existing_site(const CliArgs& args, const QString&
     }
     const std::string file = site_files(name, {}, configs_folder_of(app_folder), {}).config;
     if (!file_exists(file)) {
-        args.bad_usage(err, "no site \"" + name + "\" in " + configs_folder_of(app_folder));
+        if (may_be_new && args.is_set("create-site") && args.is_set("site")) return name;
+        args.bad_usage(err, "no site \"" + name + "\" in " + configs_folder_of(app_folder) +
+                                (may_be_new ? " (--create-site makes it)" : ""));
         return std::nullopt;
     }
     if (!is_config_file(file)) {
@@ -107,7 +114,7 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
     std::string why;
     auto transport = CliTransport::from_args(args, why);
     if (!transport) return args.bad_usage(err, why);
-    auto site = cli_existing_site(args, *folder, err);
+    auto site = cli_site(args, *folder, err, options.may_create_site);
     if (!site) return kExitBadUsage;
     if (options.needs_unit && transport->chosen() == 0) {
         MainInfoBlock main_info;

@@ -42,6 +42,9 @@ private:
 struct CliSiteOptions {
     // The operation talks to a unit: a transport must be named or remembered by the site.
     bool needs_unit = true;
+    // The command offers --create-site (declare it with CliArgs::flag): with it, a site that does not
+    // exist yet is made, as "Add" makes one, instead of being refused.
+    bool may_create_site = false;
 };
 
 // Runs the operation for the site of the options. The operation returns whether it succeeded.
@@ -61,6 +64,10 @@ std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err);
 // must pass the site-name rule unchanged and its configuration file must exist; nullopt after a
 // bad-usage message otherwise. No file is created or changed.
 std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err);
+// The same for a command that offers --create-site (may_be_new): with it, a --site of a clean name that
+// does not exist yet is accepted too.
+std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                    bool may_be_new);
 // Holds the application folder for a command's run, as a running copy of the application does;
 // nullptr after a message on err when a running copy or another command holds it (exit kExitFailed).
 std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err);

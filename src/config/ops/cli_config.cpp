@@ -56,9 +56,6 @@ int import_legacy(const std::vector<std::string>& a, std::ostream& out, std::ost
     const std::string old_file = args.positional(0), new_file = args.positional(1);
     if (!QFileInfo(QString::fromStdString(old_file)).isFile())
         return args.bad_usage(err, old_file + ": no such file");
-    const std::string refusal =
-        output_refusal(QString::fromStdString(old_file), QString::fromStdString(new_file), args.is_set("force"));
-    if (!refusal.empty()) return args.bad_usage(err, new_file + " " + refusal);
     auto config = std::make_unique<SiteConfig>();
     if (!config->import_legacy(old_file)) {
         err << "ondrel-cli config import-legacy: " << old_file
@@ -66,6 +63,9 @@ int import_legacy(const std::vector<std::string>& a, std::ostream& out, std::ost
                "needed)\n";
         return kExitBadUsage;
     }
+    const std::string refusal =
+        output_refusal(QString::fromStdString(old_file), QString::fromStdString(new_file), args.is_set("force"));
+    if (!refusal.empty()) return args.bad_usage(err, new_file + " " + refusal);
     if (!config->save(new_file)) return args.failed(err, new_file + ": cannot be written");
     out << "imported " << old_file << " into " << new_file << "\n";
     return kExitDone;

@@ -13,11 +13,14 @@ namespace {
 using Operation = std::function<bool(AppContext&, std::ostream& out)>;
 
 int run_site_command(const std::string& name, const std::string& summary, const std::vector<std::string>& a,
-                     std::ostream& out, std::ostream& err, const Operation& operation) {
+                     std::ostream& out, std::ostream& err, const Operation& operation, bool may_create_site = false) {
     CliArgs args(name, summary);
     args.with_site().with_transport();
+    if (may_create_site) args.flag({"create-site"}, "Make the site of --site when it does not exist yet.");
     if (auto status = args.parse(a, out, err)) return *status;
-    return run_for_site(args, out, err, [&](AppContext& ctx) { return operation(ctx, out); });
+    CliSiteOptions options;
+    options.may_create_site = may_create_site;
+    return run_for_site(args, out, err, [&](AppContext& ctx) { return operation(ctx, out); }, options);
 }
 
 // Keeps the operation's information messages back, so a time is printed only once it is known to be
@@ -66,7 +69,8 @@ int retrieve_command(const std::vector<std::string>& a, std::ostream& out, std::
                                 const bool ok = click_query_config(ctx).completed;
                                 if (ok) o << "retrieved into " << ctx.state.site_config_file << "\n";
                                 return ok;
-                            });
+                            },
+                            true);
 }
 int program_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     return run_site_command("program", "Program the site's configuration into the unit.", a, out, err,
@@ -81,7 +85,7 @@ int get_time_command(const std::vector<std::string>& a, std::ostream& out, std::
 }
 
 const CliRegistration retrieve_registration(
-    {"retrieve", kSiteUsage, "Retrieve the unit's configuration into the site (the old site file is kept in Configs/Backup).",
+    {"retrieve", "--app-folder DIR [--site NAME [--create-site]] [TRANSPORT] [--password TEXT] [--yes]", "Retrieve the unit's configuration into the site (the old site file is kept in Configs/Backup).",
      retrieve_command});
 const CliRegistration program_registration({"program", kSiteUsage, "Program the site's configuration into the unit.",
                                             program_command});
