@@ -100,6 +100,12 @@ bool open_for_update(const std::string& path, ConfigFileHandle& h) {
     return accept_header(h);
 }
 
+bool open_for_reading(const std::string& path, ConfigFileHandle& h) {
+    h.clear();
+    if (!file_exists(path) || !h.file.open(path, RawFile::Mode::ReadOnly)) return false;
+    return accept_header(h);
+}
+
 bool is_config_file(const std::string& path) {
     ConfigFileHandle h;
     if (!file_exists(path) || !h.file.open(path, RawFile::Mode::ReadOnly)) return false;

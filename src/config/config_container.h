@@ -74,6 +74,8 @@ struct ConfigFileHandle {
 // file is missing, 64 bytes or shorter, has another banner, a format version below 0x00060060
 // or a block count of 0 or less.
 bool open_for_update(const std::string& path, ConfigFileHandle& h);
+// The same, opened for reading only: for tools that only look at a file (a read-only file opens too).
+bool open_for_reading(const std::string& path, ConfigFileHandle& h);
 // Creates (or empties) a file holding only the header.
 bool create_config_file(const std::string& path, ConfigFileHandle& h);
 // Finds a block; returns its header (all zero when not found) and leaves data_position at its

@@ -8,8 +8,23 @@
 
 namespace ondrel {
 
-SiteFiles site_files(const std::string& name, const std::string& app_folder, const std::string& configs_folder,
+namespace {
+
+// A name that would lead out of the folders (a separator, "..", a NUL byte), as a damaged or crafted
+// root configuration file could carry it.
+bool leaves_folder(const std::string& name) {
+    return name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+SiteFiles site_files(const std::string& entered, const std::string& app_folder, const std::string& configs_folder,
                      const std::string& logs_folder) {
+    std::string name = entered;
+    if (leaves_folder(name)) {
+        name = clean_site_name(name);
+        if (name.empty()) name = kDefaultSiteName;
+    }
     if (name.empty()) {
         std::string base = app_folder + kDefaultSiteName;
         return {base + ".cfg", base + ".log", base + "_com.log"};

@@ -17,6 +17,8 @@ struct SiteFiles {
 };
 
 // Folders end with their separator. Without a name the files are the root files in the application folder.
+// A name that would lead out of the folders is cleaned by the site-name rule first (or, when nothing is
+// left, is the default site's), so the files always lie inside them.
 SiteFiles site_files(const std::string& name, const std::string& app_folder, const std::string& configs_folder,
                      const std::string& logs_folder);
 

@@ -45,7 +45,7 @@ TEST_F(CliDownload, DownloadsNewRecordsIntoTheSitesLogFile) {
     // Nothing new: success, the message on the standard output, the file unchanged.
     r = cli(where());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "There are no new logs available in the Encoder/Decoder Log\n");
+    EXPECT_NE(r.out.find("There are no new logs available in the Encoder/Decoder Log\n"), std::string::npos) << r.out;
     EXPECT_EQ(log_text(), text);
 }
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <chrono>
 
+#include "app/ops/single_instance.h"
 #include "config_handlers.h"
 #include "link/link_fixture.h"
 #include "sites/ops/site_ops.h"
@@ -199,6 +200,44 @@ TEST_F(TransferCli, SetTimeSendsThePcClockAndGetTimeShowsItInTheUnitsZone) {
     EXPECT_FALSE(unit_state().clock_set);
 }
 
+TEST_F(TransferCli, GetTimeWithoutAUnitShowsNoTimeAndFails) {
+    QStringList args{"get-time", "--app-folder", QString::fromStdString(app.folder.path()), "--site", "Alpha",
+                     "--tcp", "127.0.0.1:1"};
+    CliRun r = cli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(has(r.out, "Current Encoder/Decoder Time")) << r.out;
+    EXPECT_FALSE(r.err.empty());
+}
+
+// The window and the command line never work on one folder at once.
+TEST_F(TransferCli, AFolderInUseIsRefusedUntilItIsFree) {
+    distinctive(unit_state().config);
+    const QByteArray site_before = [&] {
+        QFile f(QString::fromStdString(site_file()));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    {
+        auto held = claim_single_instance(QString::fromStdString(app.folder.path()));
+        ASSERT_TRUE(held);
+        for (const char* command : {"retrieve", "program", "set-time", "get-time"}) {
+            CliRun r = cli(QStringList{command, "--yes"} + site_args());
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_TRUE(has(r.err, "is in use")) << command << ": " << r.err;
+        }
+        CliRun logs = cli(QStringList{"logs", "download"} + site_args());
+        EXPECT_EQ(logs.status, 1);
+        EXPECT_TRUE(engine().requests().empty()) << "the unit was reached while the folder was in use";
+        QFile f(QString::fromStdString(site_file()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), site_before);
+    }
+    CliRun r = cli(QStringList{"retrieve", "--yes"} + site_args());
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Released after the run: the folder is free again.
+    EXPECT_TRUE(claim_single_instance(QString::fromStdString(app.folder.path())));
+}
+
 TEST(TransferCliDiff, ListsTheFieldsThatDifferBlockByBlock) {
     testing::qt_app();
     testing::TempFolder dir;
@@ -261,7 +300,7 @@ TEST(TransferCliProcesses, ProgramThenRetrieveThroughTheUnitProgram) {
 
     CliRun p = cli(QStringList{"program"} + args("Alpha"));
     EXPECT_EQ(p.status, 0) << p.err;
-    CliRun r = cli(QStringList{"retrieve", "--yes"} + args("Beta"));
+    CliRun r = cli(QStringList{"retrieve", "--yes", "--create-site"} + args("Beta"));
     EXPECT_EQ(r.status, 0) << r.err;
     unit.kill();
     unit.waitForFinished(30000);

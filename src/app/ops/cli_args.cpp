@@ -1,5 +1,6 @@
 #include "app/ops/cli_args.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <string_view>
 
@@ -44,6 +45,7 @@ CliArgs& CliArgs::option(const QStringList& names, const QString& description, c
 
 CliArgs& CliArgs::positional(const QString& name, const QString& description, const QString& syntax) {
     parser_.addPositionalArgument(name, description, syntax);
+    positional_names_.push_back(name.toStdString());
     return *this;
 }
 
@@ -63,7 +65,9 @@ std::optional<int> CliArgs::parse(const std::vector<std::string>& args, std::ost
     }
     positionals_ = parser_.positionalArguments();
     const int n = static_cast<int>(positionals_.size());
-    if (n < min_positionals_) return bad_usage(err, "missing arguments");
+    if (n < min_positionals_)
+        return bad_usage(err, n < static_cast<int>(positional_names_.size()) ? "missing " + positional_names_[static_cast<std::size_t>(n)]
+                                                                            : std::string("missing arguments"));
     if (n > max_positionals_) return bad_usage(err, "unexpected argument '" + positionals_[max_positionals_].toStdString() + "'");
     return std::nullopt;
 }
@@ -102,7 +106,14 @@ int CliArgs::failed(std::ostream& err, const std::string& why) const {
 }
 
 std::string CliArgs::help_text() const {
-    std::string text = parser_.helpText().toStdString();
+    QString help = parser_.helpText();
+    // Qt names the executable by its path in the usage line; the command's own words say more.
+    const QString exe = QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty()
+                            ? QCoreApplication::arguments().constFirst()
+                            : QStringLiteral("<executable_name>");
+    const qsizetype at = help.indexOf(exe);
+    if (at >= 0 && at < help.indexOf('\n')) help.replace(at, exe.size(), QString::fromStdString("ondrel-cli " + command_));
+    std::string text = help.toStdString();
     text += "\nExit status: 0 done, 1 the operation failed, 2 bad usage or unreadable input.\n";
     return text;
 }

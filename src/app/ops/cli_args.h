@@ -65,6 +65,7 @@ private:
     std::string summary_;
     QCommandLineParser parser_;
     QStringList positionals_;
+    std::vector<std::string> positional_names_;
     int min_positionals_ = 0;
     int max_positionals_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
 
 namespace {
@@ -21,6 +22,9 @@ void print_help(std::ostream& out) {
     std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     out << "usage: ondrel-cli COMMAND [ARGS]\n\ncommands:\n";
     for (const auto& c : commands) out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+    out << "\nTRANSPORT is --tcp HOST:PORT, --serial N|PATH [--baud B], or --modem PORT --dial NUMBER.\n"
+           "'ondrel-cli COMMAND --help' describes a command's options.\n"
+           "Exit status: 0 done, 1 the operation failed, 2 bad usage or unreadable input.\n";
 }
 
 }  // namespace
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         print_help(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+        return args.empty() ? ondrel::kExitBadUsage : ondrel::kExitDone;
     }
     const ondrel::CliCommand* best = nullptr;
     std::size_t best_words = 0;
@@ -44,8 +48,8 @@ int main(int argc, char** argv) {
     }
     if (!best) {
         std::cerr << "ondrel-cli: unknown command '" << args[0] << "'\n";
-        print_help(std::cerr);
-        return 2;
+        std::cerr << "Try 'ondrel-cli --help'.\n";
+        return ondrel::kExitBadUsage;
     }
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
     return best->run(rest, std::cout, std::cerr);

@@ -3,8 +3,13 @@
 // options, questions answered from --yes, messages on the error stream, progress on the error stream.
 #pragma once
 
+#include <QLockFile>
+#include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/ops/app_context.h"
 #include "app/ops/cli_args.h"
@@ -37,12 +42,34 @@ private:
 struct CliSiteOptions {
     // The operation talks to a unit: a transport must be named or remembered by the site.
     bool needs_unit = true;
+    // The command offers --create-site (declare it with CliArgs::flag): with it, a site that does not
+    // exist yet is made, as "Add" makes one, instead of being refused.
+    bool may_create_site = false;
 };
 
 // Runs the operation for the site of the options. The operation returns whether it succeeded.
 // Exit status: kExitDone when it succeeded and showed no warning or error, kExitFailed when it failed
-// or showed one, kExitBadUsage for bad options (unknown folder or site, a bad transport).
+// or showed one, or when the application folder is in use by a running copy of the application or
+// another command; kExitBadUsage for bad options (no or unknown folder, a site name that is not a
+// clean site name, a site that does not exist, a bad transport).
 int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
                  const std::function<bool(AppContext&)>& operation, CliSiteOptions options = {});
+
+// The pieces run_for_site is made of, for commands that need only some of them.
+
+// The application folder of --app-folder (absolute, ending with '/'); nullopt after a bad-usage
+// message when it is not given or is not an existing folder.
+std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err);
+// The site of --site, or the site last selected in the folder (its root configuration file). The name
+// must pass the site-name rule unchanged and its configuration file must exist; nullopt after a
+// bad-usage message otherwise. No file is created or changed.
+std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err);
+// The same for a command that offers --create-site (may_be_new): with it, a --site of a clean name that
+// does not exist yet is accepted too.
+std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                    bool may_be_new);
+// Holds the application folder for a command's run, as a running copy of the application does;
+// nullptr after a message on err when a running copy or another command holds it (exit kExitFailed).
+std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err);
 
 }  // namespace ondrel

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
 #include "config/location_table.h"
 
@@ -54,21 +55,24 @@ std::vector<const LocationRow*> matching_rows(const std::string& query) {
     return found;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+const char* const kSummary =
+    "Print the rows of the location table: all, a code, a state number or abbreviation, or a name "
+    "(\"Baldwin, GA\").";
+
+int run(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    CliArgs args("locations", kSummary);
+    args.positional("CODE|NAME", "A location code, a state number or abbreviation, or a name; words are joined.",
+                    "[CODE|NAME...]")
+        .positional_count(0, 64);
+    if (auto status = args.parse(a, out, err)) return *status;
     std::string query;
-    for (const std::string& a : args) {
-        if (a.empty()) {
-            err << "usage: ondrel-cli locations [CODE|NAME]\n";
-            return 2;
-        }
+    for (const QString& word : args.positionals()) {
+        if (word.isEmpty()) return args.bad_usage(err, "an empty argument");
         if (!query.empty()) query += ' ';
-        query += a;
+        query += word.toStdString();
     }
     auto rows = matching_rows(query);
-    if (rows.empty()) {
-        err << "ondrel-cli: no location matches '" << query << "'\n";
-        return 1;
-    }
+    if (rows.empty()) return args.failed(err, "no location matches '" + query + "'");
     for (const LocationRow* r : rows) {
         char code[8];
         std::snprintf(code, sizeof code, "%05u", static_cast<unsigned>(r->code));
@@ -76,14 +80,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         abbreviation.resize(2, ' ');
         out << code << "  " << abbreviation << "  " << r->name << "\n";
     }
-    return 0;
+    return kExitDone;
 }
 
-const CliRegistration locations_command(
-    {"locations", "[CODE|NAME]",
-     "Print the rows of the location table: all, a code, a state number or abbreviation, or a name "
-     "(\"Baldwin, GA\").",
-     run});
+const CliRegistration locations_command({"locations", "[CODE|NAME]", kSummary, run});
 
 }  // namespace
 }  // namespace ondrel

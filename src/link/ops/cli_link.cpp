@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/ops/cli_registry.h"
+#include "app/ops/cli_site_run.h"
 #include "link/comm_device.h"
 #include "link/frames.h"
 #include "link/ops/cli_transport.h"
@@ -39,133 +40,76 @@ std::string spaced_hex(const Bytes& b) {
     return s;
 }
 
-int frame_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const char* usage = "usage: ondrel-cli frame CODE [--payload HEX] [--value N] [--text] [--scramble] [--tick N]\n";
-    if (args.empty()) {
-        err << usage;
-        return 2;
-    }
-    auto code = cli_number(args[0]);
-    if (!code || *code > 0xFFFFFFFFu) {
-        err << "ondrel-cli: bad command code '" << args[0] << "'\n" << usage;
-        return 2;
-    }
+int frame_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    CliArgs args("frame", "Print the command frame of a code in hexadecimal.");
+    args.positional("CODE", "The command code, decimal or 0x hexadecimal.")
+        .positional_count(1, 1)
+        .option({"payload"}, "The payload as hexadecimal bytes.", "HEX")
+        .option({"value"}, "The frame's value field (a session number, for example).", "N")
+        .flag({"text"}, "The text form of the frame.")
+        .flag({"scramble"}, "Scramble the payload.")
+        .option({"tick"}, "The tick count the frame carries.", "N");
+    if (auto status = args.parse(a, out, err)) return *status;
+    auto code = cli_number(args.positional(0));
+    if (!code || *code > 0xFFFFFFFFu) return args.bad_usage(err, "bad command code '" + args.positional(0) + "'");
     Bytes payload;
-    std::uint64_t value = 0, tick = 0;
-    bool text = false, scramble = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool has_value = i + 1 < args.size();
-        if (a == "--text") {
-            text = true;
-        } else if (a == "--scramble") {
-            scramble = true;
-        } else if ((a == "--payload" || a == "--value" || a == "--tick") && has_value) {
-            const std::string& v = args[++i];
-            if (a == "--payload") {
-                auto p = hex_arg(v);
-                if (!p) {
-                    err << "ondrel-cli: bad payload '" << v << "' (hexadecimal bytes)\n";
-                    return 2;
-                }
-                payload = *p;
-            } else {
-                auto n = cli_number(v);
-                if (!n || *n > 0xFFFFFFFFu) {
-                    err << "ondrel-cli: bad number '" << v << "'\n";
-                    return 2;
-                }
-                (a == "--value" ? value : tick) = *n;
-            }
-        } else {
-            err << "ondrel-cli: unexpected argument '" << a << "'\n" << usage;
-            return 2;
-        }
+    if (args.is_set("payload")) {
+        auto p = hex_arg(args.value_of("payload").toStdString());
+        if (!p)
+            return args.bad_usage(err, "bad payload '" + args.value_of("payload").toStdString() +
+                                           "' (hexadecimal bytes)");
+        payload = *p;
     }
-    Bytes f = build_binary_frame_at(static_cast<CommandCode>(*code), payload, static_cast<std::uint32_t>(value),
-                                    text ? -1 : scramble ? 1 : 0, static_cast<std::uint32_t>(tick));
-    if (f.empty()) {
-        err << "ondrel-cli: no frame: " << (text ? "the command has no text form or the payload is over 4,096 bytes"
-                                                 : "the payload is over 8,192 bytes")
-            << "\n";
-        return 1;
+    std::uint64_t numbers[2] = {0, 0};
+    const char* const names[2] = {"value", "tick"};
+    for (int i = 0; i < 2; ++i) {
+        if (!args.is_set(names[i])) continue;
+        auto n = cli_number(args.value_of(names[i]).toStdString());
+        if (!n || *n > 0xFFFFFFFFu)
+            return args.bad_usage(err, "bad number '" + args.value_of(names[i]).toStdString() + "' for --" + names[i]);
+        numbers[i] = *n;
     }
+    const bool text = args.is_set("text");
+    Bytes f = build_binary_frame_at(static_cast<CommandCode>(*code), payload, static_cast<std::uint32_t>(numbers[0]),
+                                    text ? -1 : args.is_set("scramble") ? 1 : 0, static_cast<std::uint32_t>(numbers[1]));
+    if (f.empty())
+        return args.failed(err, std::string("no frame: ") +
+                                    (text ? "the command has no text form or the payload is over 4,096 bytes"
+                                          : "the payload is over 8,192 bytes"));
     out << spaced_hex(f) << "\n";
-    return 0;
+    return kExitDone;
 }
 
-// Messages go to the error stream; questions are answered no.
-class CliOperator : public Operator {
-public:
-    explicit CliOperator(std::ostream& err) : err_(err) {}
-    void message(const QString& text, const QString& title, Icon) override {
-        err_ << title.toStdString() << ": " << text.toStdString() << "\n";
-        shown = true;
-    }
-    bool ask_ok_cancel(const QString&, const QString&) override { return false; }
-    bool ask_yes_no(const QString&, const QString&) override { return false; }
-    QString choose_open_file(const QString&, const QString&, const QString&) override { return {}; }
-    QString choose_save_file(const QString&, const QString&, const QString&) override { return {}; }
-    bool shown = false;
+int connect_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    CliArgs args("connect", "Connect to a unit and print its versions as the board information.");
+    args.with_transport();
+    if (auto status = args.parse(a, out, err)) return *status;
+    std::string why;
+    auto transport = CliTransport::from_args(args, why);
+    if (!transport) return args.bad_usage(err, why);
+    if (transport->chosen() == 0) return args.bad_usage(err, "name a transport: --tcp, --serial or --modem");
 
-private:
-    std::ostream& err_;
-};
-
-int connect_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const char* usage =
-        "usage: ondrel-cli connect --tcp HOST:PORT | --serial N|PATH [--baud B] | --modem PORT --dial NUMBER\n"
-        "                          [--password TEXT]\n";
-    std::string tcp, serial, modem, dial, password;
-    int baud = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) {
-            err << "ondrel-cli: '" << a << "' needs a value\n" << usage;
-            return 2;
-        }
-        const std::string& v = args[++i];
-        if (a == "--tcp") tcp = v;
-        else if (a == "--serial") serial = v;
-        else if (a == "--modem") modem = v;
-        else if (a == "--dial") dial = v;
-        else if (a == "--password") password = v;
-        else if (a == "--baud") {
-            auto n = cli_number(v);
-            if (!n || (*n != 9600 && *n != 38400)) {
-                err << "ondrel-cli: the speed is 9600 or 38400\n";
-                return 2;
-            }
-            baud = static_cast<int>(*n);
-        } else {
-            err << "ondrel-cli: unexpected argument '" << a << "'\n" << usage;
-            return 2;
-        }
-    }
-    if ((!tcp.empty()) + (!serial.empty()) + (!modem.empty()) != 1 || (!modem.empty() && dial.empty())) {
-        err << usage;
-        return 2;
-    }
     auto ctx = std::make_unique<AppContext>();
-    CliOperator op(err);
+    // The standard output carries only the JSON: every message goes to the error stream.
+    CliOperator op(err, err, args.is_set("yes"));
     ctx->op = &op;
-    if (!CliTransport{tcp, serial, modem, dial, baud}.apply(*ctx, err)) return 2;
+    if (!transport->apply(*ctx, err)) return kExitBadUsage;
     click_connect(*ctx);
-    int status = 0;
+    int status = kExitDone;
     if (!ctx->state.link_ok) {
-        if (!op.shown) {
-            QString why = reply_message(*ctx, ctx->state.last_reply_code);
-            err << (why.isEmpty() ? ctx->c("main_status_bar").line(0) : why).toStdString() << "\n";
+        if (!op.failure_shown) {
+            QString why_failed = reply_message(*ctx, ctx->state.last_reply_code);
+            err << (why_failed.isEmpty() ? ctx->c("main_status_bar").line(0) : why_failed).toStdString() << "\n";
         }
-        status = 1;
+        status = kExitFailed;
     } else {
         nlohmann::ordered_json j = ctx->cfg().board_info.to_json();
         j["frames"] = ctx->state.binary_frames ? "binary" : "text";
-        if (!password.empty()) {
-            std::int32_t session = log_on(*ctx, QString::fromStdString(password));
+        if (args.is_set("password")) {
+            std::int32_t session = log_on(*ctx, args.value_of("password"));
             j["session"] = session;
             if (session >= 1000) log_off(*ctx, session);
-            else status = 1;
+            else status = kExitFailed;
         }
         out << j.dump(2) << "\n";
     }
@@ -176,7 +120,7 @@ int connect_command(const std::vector<std::string>& args, std::ostream& out, std
 const CliRegistration frame_registration({"frame", "CODE [--payload HEX] [--value N] [--text] [--scramble] [--tick N]",
                                           "Print the command frame of a code in hexadecimal.", frame_command});
 const CliRegistration connect_registration(
-    {"connect", "--tcp HOST:PORT | --serial N|PATH [--baud B] | --modem PORT --dial NUMBER [--password TEXT]",
+    {"connect", "TRANSPORT [--password TEXT]",
      "Connect to a unit and print its versions as the board information.", connect_command});
 
 }  // namespace

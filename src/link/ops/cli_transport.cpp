@@ -1,8 +1,11 @@
 #include "link/ops/cli_transport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
+#include "app/ops/cli_args.h"
+#include "config/ip_text.h"
 #include "link/comm_device.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
@@ -22,24 +25,93 @@ std::optional<std::uint64_t> cli_number(const std::string& s) {
     return n;
 }
 
+namespace {
+
+std::optional<std::uint64_t> decimal(std::string_view v) {
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, 10);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
 int cli_serial_port(const std::string& s) {
-    auto n = cli_number(s);
+    auto n = decimal(s);
     if (n && *n >= 1 && *n <= static_cast<std::uint64_t>(kMaxSerialPort)) return static_cast<int>(*n);
     set_serial_port_path(1, QString::fromStdString(s));
     return 1;
 }
 
+bool is_serial_port_text(const std::string& text) {
+    if (text.find('/') != std::string::npos) return true;
+    auto n = decimal(text);
+    return n && *n >= 1 && *n <= static_cast<std::uint64_t>(kMaxSerialPort);
+}
+
+std::optional<CliTcpAddress> parse_tcp_address(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    // Ports are decimal: "0x50" or "80abc" is a typing error, not port 80.
+    auto port = decimal(std::string_view(text).substr(colon + 1));
+    auto ip = ip_from_text(std::string_view(text).substr(0, colon));
+    if (!ip || *ip == 0 || *ip == 0xFFFFFFFFu || !port || *port == 0 || *port > 65535) return std::nullopt;
+    return CliTcpAddress{*ip, text.substr(0, colon), static_cast<std::uint16_t>(*port)};
+}
+
+std::optional<CliTransport> CliTransport::from_args(const CliArgs& args, std::string& why) {
+    CliTransport t{args.value_of("tcp").toStdString(), args.value_of("serial").toStdString(),
+                   args.value_of("modem").toStdString(), args.value_of("dial").toStdString(), 0};
+    const auto given = [&](const char* name) { return args.is_set(name); };
+    if (given("tcp") + given("serial") + given("modem") > 1) {
+        why = "name one transport: --tcp, --serial or --modem";
+        return std::nullopt;
+    }
+    if (given("tcp") && !parse_tcp_address(t.tcp)) {
+        why = "--tcp wants HOST:PORT, HOST a dotted IPv4 address and PORT a decimal number 1..65535, not '" + t.tcp +
+              "'";
+        return std::nullopt;
+    }
+    for (const char* name : {"serial", "modem"}) {
+        if (given(name) && !is_serial_port_text(args.value_of(name).toStdString())) {
+            why = std::string("--") + name + " wants a port number 1.." + std::to_string(kMaxSerialPort) +
+                  " or a device path, not '" + args.value_of(name).toStdString() + "'";
+            return std::nullopt;
+        }
+    }
+    if (given("modem") && t.dial.empty()) {
+        why = "--modem needs --dial NUMBER";
+        return std::nullopt;
+    }
+    if (given("dial") && !given("modem")) {
+        why = "--dial goes with --modem PORT";
+        return std::nullopt;
+    }
+    if (given("baud")) {
+        auto baud = decimal(args.value_of("baud").toStdString());
+        if (!baud || (*baud != 9600 && *baud != 38400)) {
+            why = "the speed (--baud) is 9600 or 38400";
+            return std::nullopt;
+        }
+        if (!given("serial")) {
+            why = "--baud goes with --serial";
+            return std::nullopt;
+        }
+        t.baud = static_cast<int>(*baud);
+    }
+    return t;
+}
+
 bool CliTransport::apply(AppContext& ctx, std::ostream& err) const {
     if (!tcp.empty()) {
-        auto colon = tcp.rfind(':');
-        auto port = colon == std::string::npos ? std::nullopt : cli_number(tcp.substr(colon + 1));
-        if (!port || *port == 0 || *port > 65535) {
+        auto address = parse_tcp_address(tcp);
+        if (!address) {
             err << "ondrel-cli: --tcp wants HOST:PORT\n";
             return false;
         }
         select_transport(ctx, QString::fromStdString(std::string(kTcpDeviceText)));
-        ctx.c("edit_comm_ip").setText(QString::fromStdString(tcp.substr(0, colon)));
-        ctx.c("spin_comm_tcp_port").setPosition(static_cast<int>(*port));
+        ctx.c("edit_comm_ip").setText(QString::fromStdString(address->host));
+        ctx.c("spin_comm_tcp_port").setPosition(address->port);
     } else if (!serial.empty()) {
         select_transport(ctx, QString::fromStdString(direct_device_text(cli_serial_port(serial))));
         if (baud == 38400) {

@@ -11,14 +11,32 @@
 
 namespace ondrel {
 
+class CliArgs;
+
 // A number in decimal or, with 0x, hexadecimal.
 std::optional<std::uint64_t> cli_number(const std::string& s);
 // A serial port given as 1..32, or as a device path, which then stands for port 1.
 int cli_serial_port(const std::string& s);
 
+// "HOST:PORT" with HOST a dotted IPv4 address (not 0.0.0.0 or 255.255.255.255) and PORT a decimal
+// number 1..65535, as the main page takes them; nullopt for anything else.
+struct CliTcpAddress {
+    std::uint32_t ip = 0;  // first octet in the low byte
+    std::string host;
+    std::uint16_t port = 0;
+};
+std::optional<CliTcpAddress> parse_tcp_address(const std::string& text);
+// A serial port option: 1..32, or a path naming a device ("/dev/ttyUSB3").
+bool is_serial_port_text(const std::string& text);
+
 struct CliTransport {
     std::string tcp, serial, modem, dial;
     int baud = 0;
+
+    // The transport options of the arguments, checked: nullopt with the reason in why for a value
+    // that is not usable (more than one transport, a bad address, port or speed, --modem without
+    // --dial). Nothing chosen is valid here; the caller decides whether one is needed.
+    static std::optional<CliTransport> from_args(const CliArgs& args, std::string& why);
 
     // How many of --tcp, --serial and --modem were given.
     int chosen() const { return !tcp.empty() + !serial.empty() + !modem.empty(); }

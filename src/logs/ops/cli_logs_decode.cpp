@@ -3,12 +3,15 @@
 // Invalid records are reported on the error stream by line number; the exit status is then 1.
 //
 // "translate HEADER [--expires TEXT] [--zone TZ]": the plain-language sentence of an EAS header.
+#include <QFileInfo>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
 #include "logs/eas_translation.h"
 #include "logs/log_file_format.h"
@@ -17,19 +20,25 @@
 namespace ondrel {
 namespace {
 
-int decode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 1) {
-        err << "usage: ondrel-cli logs decode FILE   (FILE \"-\" reads the standard input)\n";
-        return 2;
-    }
+const char* const kDecodeSummary = "Decode the coded log records of an old unit (one per line) into log text.";
+const char* const kTranslateSummary = "Translate an EAS header into its plain-language sentence.";
+
+int decode(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    CliArgs args("logs decode", kDecodeSummary);
+    args.positional("FILE", "The coded records, one per line; \"-\" reads the standard input.").positional_count(1, 1);
+    if (auto status = args.parse(a, out, err)) return *status;
+    const std::string path = args.positional(0);
     std::ifstream file;
     std::istream* in = &std::cin;
-    if (args[0] != "-") {
-        file.open(args[0], std::ios::binary);
-        if (!file) {
-            err << "ondrel-cli: " << args[0] << ": cannot open the file\n";
-            return 2;
-        }
+    if (path != "-") {
+        // A folder opens as a stream that reads nothing: it would pass for an empty file.
+        const QFileInfo info(QString::fromStdString(path));
+        if (!info.exists()) return args.bad_usage(err, path + ": no such file");
+        if (info.isDir()) return args.bad_usage(err, path + ": is a folder");
+        errno = 0;
+        file.open(path, std::ios::binary);
+        if (!file)
+            return args.bad_usage(err, path + (errno == EACCES ? ": permission denied" : ": cannot open the file"));
         in = &file;
     }
     unsigned failed = 0;
@@ -43,57 +52,32 @@ int decode(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (auto decoded = decode_log_record(coded)) {
             out << *decoded;
         } else {
-            err << "ondrel-cli: " << args[0] << ":" << number << ": invalid log record\n";
+            err << "ondrel-cli logs decode: " << path << ":" << number << ": invalid log record\n";
             ++failed;
         }
     }
-    return failed ? 1 : 0;
+    if (in->bad()) return args.bad_usage(err, path + ": cannot be read");
+    return failed ? kExitFailed : kExitDone;
 }
 
-int translate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const char* usage = "usage: ondrel-cli translate HEADER [--expires TEXT] [--zone TZ]\n";
-    std::string header, expires, zone;
-    bool have_header = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto option = [&](std::string_view name, std::string& value) {
-            if (a == name) {
-                if (i + 1 >= args.size()) return false;
-                value = args[++i];
-                return true;
-            }
-            if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
-                value = a.substr(name.size() + 1);
-                return true;
-            }
-            return false;
-        };
-        if (option("--expires", expires) || option("--zone", zone)) continue;
-        if (a.rfind("--", 0) == 0 || have_header) {
-            err << usage;
-            return 2;
-        }
-        header = a;
-        have_header = true;
-    }
-    if (!have_header) {
-        err << usage;
-        return 2;
-    }
-    EasTranslation t = translate_eas_header(header, expires, zone);
-    if (t.empty()) {
-        err << "ondrel-cli: the header cannot be translated (no \"ZCZC-\", too short, or an unknown event)\n";
-        return 1;
-    }
+int translate(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    CliArgs args("translate", kTranslateSummary);
+    args.positional("HEADER", "The EAS header (\"ZCZC-...\").")
+        .positional_count(1, 1)
+        .option({"expires"}, "The expiry text shown in the sentence.", "TEXT")
+        .option({"zone"}, "The time zone the times are shown in.", "TZ");
+    if (auto status = args.parse(a, out, err)) return *status;
+    EasTranslation t = translate_eas_header(args.positional(0), args.value_of("expires").toStdString(),
+                                            args.value_of("zone").toStdString());
+    if (t.empty())
+        return args.failed(err, "the header cannot be translated (no \"ZCZC-\", too short, or an unknown event)");
     out << t.sentence << "\n";
-    return 0;
+    return kExitDone;
 }
 
-const CliRegistration decode_command({"logs decode", "FILE",
-                                      "Decode the coded log records of an old unit (one per line) into log text.",
-                                      decode});
-const CliRegistration translate_command({"translate", "HEADER [--expires TEXT] [--zone TZ]",
-                                         "Translate an EAS header into its plain-language sentence.", translate});
+const CliRegistration decode_command({"logs decode", "FILE", kDecodeSummary, decode});
+const CliRegistration translate_command({"translate", "HEADER [--expires TEXT] [--zone TZ]", kTranslateSummary,
+                                         translate});
 
 }  // namespace
 }  // namespace ondrel

@@ -1,12 +1,16 @@
 // "site demo": a fresh application folder whose current site reaches a unit over TCP, so a newcomer
 // can connect to the simulated unit at once.
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <memory>
 #include <ostream>
 
+#include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
+#include "app/ops/cli_site_run.h"
 #include "config/ip_text.h"
+#include "link/ops/cli_transport.h"
 #include "config/site_config.h"
 #include "sites/site_names.h"
 
@@ -15,60 +19,50 @@ namespace {
 
 constexpr const char* kDemoSiteName = "Demo Unit";
 
-int demo_site(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string folder, host = "127.0.0.1", password;
-    long port = 59911;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--app-folder" && i + 1 < args.size()) {
-            folder = args[++i];
-        } else if (args[i] == "--tcp" && i + 1 < args.size()) {
-            std::string v = args[++i];
-            auto colon = v.rfind(':');
-            host = v.substr(0, colon);
-            port = colon == std::string::npos ? 0 : std::strtol(v.c_str() + colon + 1, nullptr, 10);
-        } else if (args[i] == "--password" && i + 1 < args.size()) {
-            password = args[++i];
-        } else {
-            err << "usage: ondrel-cli site demo --app-folder DIR [--tcp HOST:PORT] [--password TEXT]\n";
-            return 2;
-        }
-    }
-    auto ip = ip_from_text(host);
-    if (folder.empty() || !ip || port < 1 || port > 65535) {
-        err << "usage: ondrel-cli site demo --app-folder DIR [--tcp HOST:PORT]  (HOST as a dotted address)\n";
-        return 2;
-    }
-    QString app = QDir(QString::fromStdString(folder)).absolutePath() + "/";
+const char* const kSummary = "Prepare a fresh application folder whose site reaches a unit over TCP.";
+
+int demo_site(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    CliArgs args("site demo", kSummary);
+    args.option({"app-folder", "folder"}, "The application folder to prepare (created when missing).", "DIR")
+        .option({"tcp"}, "Where the unit listens (default 127.0.0.1:59911).", "HOST:PORT", "127.0.0.1:59911")
+        .option({"password"}, "The unit's password, remembered by the site.", "TEXT");
+    if (auto status = args.parse(a, out, err)) return *status;
+    if (!args.is_set("app-folder") || args.value_of("app-folder").isEmpty())
+        return args.bad_usage(err, "--app-folder DIR is needed");
+    auto address = parse_tcp_address(args.value_of("tcp").toStdString());
+    if (!address)
+        return args.bad_usage(err, "--tcp wants HOST:PORT, HOST a dotted IPv4 address and PORT a decimal number "
+                                   "1..65535");
+    const QString given = args.value_of("app-folder");
+    const QString app = QDir(given).absolutePath() + "/";
+    if (QFileInfo::exists(given) && !QFileInfo(given).isDir()) return args.bad_usage(err, given.toStdString() + " is not a folder");
     std::string root = app.toStdString() + kDefaultSiteName + ".cfg";
     if (file_exists(root)) {
         out << "the application folder already has its sites; nothing changed\n";
-        return 0;
+        return kExitDone;
     }
-    if (!QDir().mkpath(app + "Configs") || !QDir().mkpath(app + "Logs")) {
-        err << "ondrel-cli: cannot create the folders in " << folder << "\n";
-        return 1;
-    }
+    if (!QDir().mkpath(app + "Configs") || !QDir().mkpath(app + "Logs"))
+        return args.failed(err, "cannot create the folders in " + given.toStdString());
+    auto lock = cli_lock_app_folder(args, app, err);
+    if (!lock) return kExitFailed;
     auto cfg = std::make_unique<SiteConfig>();
     cfg->main_info.site_name = kDemoSiteName;
     cfg->system_settings.set_site_name(kDemoSiteName);
     cfg->main_info.comm_device = "Ethernet TCP Port";
-    cfg->main_info.ip_address = *ip;
-    cfg->main_info.tcp_port = static_cast<std::uint16_t>(port);
-    if (!password.empty()) {
+    cfg->main_info.ip_address = address->ip;
+    cfg->main_info.tcp_port = address->port;
+    if (args.is_set("password")) {
         cfg->main_info.options |= MainInfoBlock::kOptionRememberPassword;
-        cfg->main_info.password = password;
+        cfg->main_info.password = args.value_of("password").toStdString();
     }
     std::string site = app.toStdString() + "Configs/" + kDemoSiteName + ".cfg";
-    if (!cfg->save(site) || !cfg->save(root)) {
-        err << "ondrel-cli: cannot write the site files in " << folder << "\n";
-        return 1;
-    }
-    out << "demo site \"" << kDemoSiteName << "\" reaches " << host << ":" << port << "\n";
-    return 0;
+    if (!cfg->save(site) || !cfg->save(root))
+        return args.failed(err, "cannot write the site files in " + given.toStdString());
+    out << "demo site \"" << kDemoSiteName << "\" reaches " << address->host << ":" << address->port << "\n";
+    return kExitDone;
 }
 
-const CliRegistration demo_command({"site demo", "--app-folder DIR [--tcp HOST:PORT] [--password TEXT]",
-                                    "Prepare a fresh application folder whose site reaches a unit over TCP.",
+const CliRegistration demo_command({"site demo", "--app-folder DIR [--tcp HOST:PORT] [--password TEXT]", kSummary,
                                     demo_site});
 
 }  // namespace

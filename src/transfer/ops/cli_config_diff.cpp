@@ -1,8 +1,11 @@
 // "config diff A.cfg B.cfg": the fields that differ between two configuration files, block by block.
+// Exit status, as diff has it: 0 no differences, 1 differences, 2 a file that cannot be read.
 #include <ostream>
 #include <sstream>
 
+#include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
+#include "config/ops/cli_config_file.h"
 #include "config/site_config.h"
 
 namespace ondrel {
@@ -31,18 +34,24 @@ void diff_json(const std::string& path, const nlohmann::ordered_json& a, const n
     }
 }
 
-int diff_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 2) {
-        err << "usage: ondrel-cli config diff A.cfg B.cfg\n";
-        return 2;
-    }
+const char* const kSummary = "List the fields that differ between two configuration files, block by block.";
+
+int diff_command(const std::vector<std::string>& args_in, std::ostream& out, std::ostream& err) {
+    CliArgs args("config diff", kSummary);
+    args.positional("A.cfg", "The first configuration file.")
+        .positional("B.cfg", "The second configuration file.")
+        .positional_count(2, 2);
+    if (auto status = args.parse(args_in, out, err)) return *status;
     SiteConfig a, b;
+    CliConfigRead read[2];
     for (int i = 0; i < 2; ++i) {
-        if (!(i ? b : a).load(args[static_cast<std::size_t>(i)])) {
-            err << "ondrel-cli: " << args[static_cast<std::size_t>(i)] << " is not a configuration file\n";
-            return 2;
+        read[i] = read_config_file(args.positional(i), i ? b : a);
+        if (!read[i].read()) {
+            err << "ondrel-cli config diff: " << unread_reason(args.positional(i), read[i]) << "\n";
+            return kExitBadUsage;
         }
     }
+    for (int i = 0; i < 2; ++i) report_incomplete_blocks(args, args.positional(i), read[i], err);
     const auto ja = a.to_json(), jb = b.to_json();
     int n = 0;
     for (auto it = ja.begin(); it != ja.end(); ++it) {
@@ -52,12 +61,11 @@ int diff_command(const std::vector<std::string>& args, std::ostream& out, std::o
         if (n > before) out << "[" << it.key() << "]\n" << block.str();
     }
     if (n == 0) out << "no differences\n";
-    return n == 0 ? 0 : 1;
+    return n == 0 ? kExitDone : kExitFailed;
 }
 
 const CliRegistration diff_registration(
-    {"config diff", "A.cfg B.cfg", "List the fields that differ between two configuration files, block by block.",
-     diff_command});
+    {"config diff", "A.cfg B.cfg", kSummary, diff_command});
 
 }  // namespace
 }  // namespace ondrel
