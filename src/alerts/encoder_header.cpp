@@ -89,7 +89,9 @@ std::string full_eas_header(std::string_view header, const HeaderReadingContext&
     char issued[16];
     std::snprintf(issued, sizeof issued, "%03d%02d%02d-", std::clamp(c.day_of_year, 1, 366), std::clamp(c.hour, 0, 23),
                   std::clamp(c.minute, 0, 59));
+    // The station field is always 8 characters.
     std::string station = c.station_id.substr(0, 8);
+    station.resize(8, ' ');
     return "ZCZC-" + c.originator.substr(0, 3) + "-" + std::string(header) + issued + station + "-";
 }
 

@@ -63,7 +63,7 @@ struct HeaderReadingContext {
     std::string expires;  // "12/13/26 00:15:00", as the log writes it
     std::string zone;     // "EST"
 };
-// The whole header a unit airs ("ZCZC-EAS-RWT-018097+0015-3461200-STATION-").
+// The whole header a unit airs ("ZCZC-EAS-RWT-018097+0015-3461200-KXYZ    -").
 std::string full_eas_header(std::string_view header, const HeaderReadingContext& context);
 // The plain-language sentence the log decoder gives that header; empty when it has none.
 std::string eas_header_reading(std::string_view header, const HeaderReadingContext& context);
