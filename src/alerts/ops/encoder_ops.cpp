@@ -175,7 +175,9 @@ void click_encoder_cfg(AppContext& ctx) { rebuild_header(ctx); }
 
 void click_encoder_co(AppContext& ctx) {
     Component& list = ctx.c("cblist_encode_fips");
-    QList<int> checked = list.selected();
+    QList<int> checked;
+    for (int row : list.selected())
+        if (row >= 0 && row < list.lines().size() && !checked.contains(row)) checked.append(row);
     std::sort(checked.begin(), checked.end());
     if (static_cast<std::size_t>(checked.size()) > kMaxEncoderCounties) {
         if (ctx.op) ctx.op->message(q(kMaxCountiesText), q(kMaxCountiesTitle), Operator::Icon::Warning);
