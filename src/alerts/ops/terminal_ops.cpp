@@ -232,7 +232,7 @@ void cb_tx_dsp_click(AppContext& ctx) {
     ctx.c("cbENterm").setChecked(ctx.c("cbTXdsp").checked() || ctx.c("cbRXdsp").checked());
 }
 
-bool btn_qry_click(AppContext& ctx, const QString& sender) {
+bool btn_qry_click(AppContext& ctx, const QString& sender, QString* answer_out) {
     const bool query = sender == "btnQRY";
     const int index = ctx.c(query ? "cboQRY" : "cboTest").itemIndex();
     const std::size_t count = query ? kQueryItems.size() : kTestItems.size();
@@ -244,6 +244,7 @@ bool btn_qry_click(AppContext& ctx, const QString& sender) {
     if (!unit.ready()) return false;
     const bool ok = unit.send(command.code, command.payload);
     const QString answer = reply_text(unit.reply());
+    if (answer_out) *answer_out = answer;
     if (query && kQueryItems[item] == "Audio File Info") append_lines(ctx, {"Audio File --> " + answer});
     if (query && kQueryItems[item] == "Query GPI Board") {
         const QString rule(46, '-');

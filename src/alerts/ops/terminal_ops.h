@@ -37,8 +37,9 @@ bool btn_save_term_click(AppContext& ctx);
 void cb_en_term_click(AppContext& ctx);
 void cb_tx_dsp_click(AppContext& ctx);
 
-// "Query" / "TEST" (btnQRYClick); sender "btnQRY" or "btnTesting". True when the unit replied.
-bool btn_qry_click(AppContext& ctx, const QString& sender);
+// "Query" / "TEST" (btnQRYClick); sender "btnQRY" or "btnTesting". True when the unit replied; the
+// unit's text answer goes to answer when given.
+bool btn_qry_click(AppContext& ctx, const QString& sender, QString* answer = nullptr);
 // "Reset", "Boot\r\nLoader", "INIT AFLASH" (click_debug_command); sender is the button's name.
 void click_debug_command(AppContext& ctx, const QString& sender);
 
