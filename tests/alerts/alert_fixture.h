@@ -50,7 +50,7 @@ protected:
         for (const auto& q : unit->engine().requests())
             if (q.code != cmd::kProbe && q.code != cmd::kQueryVersions && q.code != cmd::kLogOn &&
                 q.code != cmd::kLogOff && q.code != cmd::kCardVersion && q.code != cmd::kCardHardwareAddress &&
-                q.code != cmd::kCardProbe && q.code != cmd::kQueryOlderVersions)
+                q.code != cmd::kCardProbe && q.code != cmd::kQueryOlderVersions && q.code != cmd::kSerialSpeed)
                 r.push_back(q.code);
         return r;
     }
