@@ -284,6 +284,18 @@ TEST_F(EncoderTest, AToggleComesBackUpWhenTheUnitCannotBeReached) {
     EXPECT_TRUE(c("spdRecordAudio").enabled());
 }
 
+TEST_F(EncoderTest, ARefusedLogOnSendsNothingAndCleansUp) {
+    tcp_unit();
+    c("edit_comm_password").setText("9999");
+    check_counties({0});
+    EXPECT_FALSE(btn_enc_up_click(ctx(), "btnEncUp"));
+    c("spdPlayTone").setChecked(true);
+    EXPECT_FALSE(btn_enc_up_click(ctx(), "spdPlayTone"));
+    EXPECT_FALSE(c("spdPlayTone").checked());
+    EXPECT_EQ(commands(), std::vector<CommandCode>{});
+    expect_cleaned_up();
+}
+
 // ---- Abort and reset over the serial port ----
 
 TEST_F(EncoderTest, SerialResetAlsoSendsTheTextResetAndKeepsThePortOpen) {

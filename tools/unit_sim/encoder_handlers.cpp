@@ -98,17 +98,20 @@ Reply abort_alert(UnitEngine&, SimEncoder& e, const Request&) {
     return ok();
 }
 
+// A reset ends whatever the unit was doing; the counts of what it was asked stay for the tests.
 Reply reset(UnitEngine&, SimEncoder& e, const Request&) {
-    const auto offset = e.clock_offset_s;
-    const auto lengths = e.nic_audio_lengths;
-    const int resets = e.resets, aborts = e.aborts, alerts = e.alerts, eoms = e.eoms;
-    e = SimEncoder{};
-    e.clock_offset_s = offset;
-    e.nic_audio_lengths = lengths;
-    e.resets = resets + 1;
-    e.aborts = aborts;
-    e.alerts = alerts;
-    e.eoms = eoms;
+    ++e.resets;
+    e.airing.reset();
+    e.calibration_tone = 0;
+    e.fsk_tone = 0;
+    e.attention_tone = false;
+    e.playing_section = 0;
+    e.recording_section = 0;
+    e.audio_switches = false;
+    e.audio_test = false;
+    e.cg_test = false;
+    e.cg_text.clear();
+    e.nic_audio_file = -1;
     return ok();
 }
 
