@@ -213,8 +213,8 @@ void install(UnitEngine& u) {
     });
 
     // ---- tests ----
-    for (CommandCode code : {CommandCode{3}, CommandCode{4}, CommandCode{0x40011}, CommandCode{0x60007},
-                             CommandCode{0x6000D}})
+    // "INIT CFG FILE" (0x40011) is the configuration commit, which the configuration module answers.
+    for (CommandCode code : {CommandCode{3}, CommandCode{4}, CommandCode{0x60007}, CommandCode{0x6000D}})
         u.set_handler(code, [](UnitEngine&, const Request&) { return ok(); });
     u.set_handler(0x60006, [](UnitEngine& un, const Request& r) {
         if (r.payload.size() < 4) return Reply::with(reply::kBadParameter);
