@@ -15,6 +15,7 @@ struct PayloadCase {
     CommandCode code;
     Bytes payload;
 };
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.label; }
 
 ServiceInputs inputs(int value, std::string text = "AB", int start = 1, int end = 4) {
     return ServiceInputs{value, std::move(text), start, end};

@@ -23,6 +23,7 @@ struct HeaderCase {
     std::size_t length;
     EncodeRefusal refusal;
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.label; }
 
 class EncoderHeaderTable : public testing::TestWithParam<HeaderCase> {};
 

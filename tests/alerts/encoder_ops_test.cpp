@@ -70,6 +70,7 @@ struct RefusalCase {
     const char* sender;
     std::string_view message;  // empty: the command goes out
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class EncoderRefusals : public EncoderTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -128,6 +129,7 @@ struct FailureCase {
     std::string_view text;  // empty: the message of the reply code
     std::int32_t code;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class EncoderFailures : public EncoderTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -209,6 +211,7 @@ struct ToggleCase {
     const char* caption;
     std::vector<const char*> disabled;  // the other toggles while this one is down
 };
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.label; }
 
 class AudioToggles : public EncoderTest, public ::testing::WithParamInterface<ToggleCase> {};
 

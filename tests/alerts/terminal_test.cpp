@@ -85,6 +85,7 @@ struct ServiceCase {
     bool logs_on;
     QStringList shown;
 };
+void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.label; }
 
 QStringList gpi_lines(const char* board) {
     const QString rule(46, '-');
