@@ -71,9 +71,11 @@ std::string compose_eas_header(std::string_view event_item, std::string_view cou
 EncodeRefusal check_event_header(std::string_view header, int hours, int minutes) {
     // Event code and duration alone are 9 characters; one county makes 16.
     if (header.size() <= 15) return EncodeRefusal::NoCounty;
-    if ((hours == 0 && minutes == 0) || (hours > 0 && (minutes == 15 || minutes == 45)))
-        return EncodeRefusal::InvalidDuration;
-    return EncodeRefusal::None;
+    return valid_event_duration(hours, minutes) ? EncodeRefusal::None : EncodeRefusal::InvalidDuration;
+}
+
+bool valid_event_duration(int hours, int minutes) {
+    return !((hours == 0 && minutes == 0) || (hours > 0 && (minutes == 15 || minutes == 45)));
 }
 
 std::string_view refusal_text(EncodeRefusal refusal) {

@@ -40,6 +40,8 @@ std::string compose_eas_header(std::string_view event_item, std::string_view cou
 // Why a header may not be sent as an event (an EOM needs neither county nor duration).
 enum class EncodeRefusal { None, NoCounty, InvalidDuration };
 EncodeRefusal check_event_header(std::string_view header, int hours, int minutes);
+// At least 15 minutes; from an hour on, whole or half hours only.
+bool valid_event_duration(int hours, int minutes);
 inline constexpr std::string_view kMaxCountiesTitle = "Maximum Counties";
 inline constexpr std::string_view kMaxCountiesText = "A Maximum of 31 Counties are Allowed.";
 inline constexpr std::string_view kNoCountyText =

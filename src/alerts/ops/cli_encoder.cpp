@@ -60,7 +60,7 @@ int encode_command(const std::vector<std::string>& a, std::ostream& out, std::os
     }
     auto duration = parse_duration(args.value_of("duration"));
     if (!duration) return args.bad_usage(err, "the duration is H:MM with the minutes 00, 15, 30 or 45");
-    if (check_event_header("RWT-000000+0000-", duration->hours, duration->minutes) == EncodeRefusal::InvalidDuration)
+    if (!valid_event_duration(duration->hours, duration->minutes))
         return args.bad_usage(err, QString::fromLatin1(kInvalidDurationText.data(), static_cast<qsizetype>(kInvalidDurationText.size())).replace('\n', ' ').simplified()
                                        .toStdString());
     const bool dry_run = args.is_set("dry-run");
