@@ -1,0 +1,48 @@
+// The encoder utility of the Utilities tab, its abort and reset buttons, and the tone, playback and
+// record controls of the Audio tab: one short exchange with the unit per press.
+//
+// View-model components: the panel "pnlEncoder" with "cboEncode" (the events), "cblist_encode_fips"
+// (the site's counties; checked items in selected(), the entry just clicked in ItemIndex, the county
+// part of the header in the dynamic property "CountyPart"), "spnDurHr", "spnDurMin", "mmoEncHdr" (the
+// header), "mmoEncReading" (its plain-language reading), "btnEncUp", "btnEOMencode", "btnEncoder",
+// "btnExitEncoder"; the Utilities tab's "btnAbort", "btnReset"; the Audio tab's "cbxAudioTone",
+// "spdPlayTone", "cboAudioSection", "cboRECsrc" (Tag: the record source code), "spdPlayAudio",
+// "spdRecordAudio" (toggles: Checked while down), "cbActivateAudioSwitch".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/ops/app_context.h"
+
+namespace ondrel {
+
+// Every component these controls own.
+const QStringList& encoder_components();
+
+// Declares the components, gives them their captions, items and defaults, fills the county list
+// from the site's configuration and connects the handlers.
+void bind_encoder_controls(AppContext& ctx);
+// Refills the county list from the site's configuration (after a site switch or a retrieve).
+void refresh_encoder_counties(AppContext& ctx);
+
+// "Encoder" / "Close\r\nEncoder" (btnEncoderClick): shows or hides the panel.
+void btn_encoder_click(AppContext& ctx, const QString& sender);
+// The event or the duration changed (clickEncoderCfg): rebuilds the header.
+void click_encoder_cfg(AppContext& ctx);
+// A county was checked or unchecked (clickEncoderCO).
+void click_encoder_co(AppContext& ctx);
+// "Send Event to\r\nthe Encoder", "Send EOM" and the calibration tones (btnEncUpClick). True when the
+// unit accepted the command.
+bool btn_enc_up_click(AppContext& ctx, const QString& sender);
+// The attention tone, playback and record toggles (btnDSPplay). True when the unit accepted.
+bool btn_dsp_play(AppContext& ctx, const QString& sender);
+// The record source changed (cboRECsrcChange).
+void cbo_rec_src_change(AppContext& ctx);
+// "Abort\r\nAlert" and "Reset\r\nHardware" (btnAbortClick). True when the unit answered.
+bool btn_abort_click(AppContext& ctx, const QString& sender);
+
+// The header as the panel holds it now.
+QString encoder_header(AppContext& ctx);
+
+}  // namespace ondrel
