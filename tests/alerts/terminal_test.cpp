@@ -134,11 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TerminalTest, DebugCommandsGoWithoutLogOn) {
     serial_unit();
     click_debug_command(ctx(), "btnEPreset");
-    click_debug_command(ctx(), "btnBLdr");
     click_debug_command(ctx(), "btnEraseAmap");
     c("cbAFLASHraw").setChecked(true);
     click_debug_command(ctx(), "btnEraseAmap");
-    EXPECT_EQ(commands(), (std::vector<CommandCode>{kReset, kReset, kBootLoader, kAflashInit, kAflashFirstInit}));
+    // Last: once in its boot loader the unit answers nothing else.
+    click_debug_command(ctx(), "btnBLdr");
+    EXPECT_EQ(commands(), (std::vector<CommandCode>{kReset, kReset, kAflashInit, kAflashFirstInit, kBootLoader}));
     EXPECT_TRUE(requests_of(kReset)[0].text) << "the text reset goes first over serial";
     EXPECT_FALSE(requests_of(kReset)[1].text);
     EXPECT_EQ(log_on_count(), 0);

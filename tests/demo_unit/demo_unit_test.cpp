@@ -149,6 +149,10 @@ TEST(DemoUnitProcesses, LogSeedFileReplacesTheDemoLog) {
     SimProcess unit({"--log", seed});
     ASSERT_FALSE(unit.port.isEmpty()) << unit.output.toStdString();
     const QString log = dir.filePath("site.log");
+    // The command line works on an existing site: the demo site reaches the unit.
+    CliRun demo = cli({"site", "demo", "--app-folder", dir.path(), "--tcp", "127.0.0.1:" + unit.port, "--password",
+                       "1234"});
+    ASSERT_EQ(demo.status, 0) << demo.err;
     CliRun r = cli({"logs", "download", "--folder", dir.path(), "--tcp", "127.0.0.1:" + unit.port, "--log", log});
     EXPECT_EQ(r.status, 0) << r.err;
     QFile file(log);

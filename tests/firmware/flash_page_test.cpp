@@ -118,6 +118,8 @@ TEST_F(FlashPageTest, CommandLineProgramsAndVerifiesOverTcp) {
     const Bytes image = make_synthetic_image("DSPe", 0x10009, 9000);
     const QString file = write_image("dsp.bin", image);
     QDir().mkpath(QString::fromStdString(ctx().folders.app_folder) + "Configs");
+    // The command line works on existing sites only.
+    ASSERT_TRUE(SiteConfig().save(ctx().folders.app_folder + "Configs/Demo.cfg"));
     const QStringList where = {"--app-folder", QString::fromStdString(ctx().folders.app_folder), "--site", "Demo",
                                "--tcp", "127.0.0.1:" + QString::number(tcp_port)};
     CliRun r = cli(QStringList{"bootloader", "program", "--address", "0x10000", "--file", file} + where);

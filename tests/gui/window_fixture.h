@@ -43,6 +43,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         switch_site(ctx(), "Alpha");
         LinkTest::SetUp();
+        // The tests act on the editor panels through the real widgets.
+        app.op.panels_through_widgets = true;
     }
 
     void TearDown() override {

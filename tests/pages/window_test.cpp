@@ -80,8 +80,7 @@ TEST(PagesInTheWindow, TheAboutMemoAndTheUtilityButtonsAreThere) {
         EXPECT_TRUE(f.ctx->vm.has(name)) << name;
     EXPECT_FALSE(f.c("pnlUpgradeFirmware").visible());
     EXPECT_EQ(f.c("cboEncode").lines().size(), 51);
-    EXPECT_EQ(f.c("cboEncode").itemIndex(), 1);
-    EXPECT_TRUE(f.c("cboEncode").line(0).startsWith("EAN      "));
+    EXPECT_TRUE(f.c("cboEncode").line(f.c("cboEncode").itemIndex()).startsWith("RWT - ")) << "the weekly test first";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ QString ScriptedOperator::choose_save_file(const QString& title, const QString& 
 }
 
 void ScriptedOperator::panel_shown(const QString& panel) {
+    if (on_panel.empty() && panels_through_widgets) return;
     if (on_panel.empty()) {
         // Nobody would ever close the panel: the operation would wait for the test's time-out.
         const std::string what = "modal panel '" + panel.toStdString() +

@@ -26,6 +26,9 @@ public:
     // the operator would (select an item, type a name, press a button). A panel that shows with no
     // action left fails the test at once, naming the panel, and throws out of the operation.
     std::deque<std::function<void(const QString& panel)>> on_panel;
+    // The test acts on modal panels through the real widgets itself (window tests): a panel without a
+    // scripted action is then expected, not a forgotten script.
+    bool panels_through_widgets = false;
 
     void message(const QString& text, const QString& title, Icon icon) override;
     bool ask_ok_cancel(const QString& text, const QString& title) override;

@@ -346,8 +346,17 @@ void install(UnitEngine& u) {
     state->flash.assign(kSimFlashSize, 0xFF);
     u.store()[kStoreKey] = state;
     Handler card_probe = u.handler(0xC0001);
-    u.set_handler(btl::kEnterBootLoader, enter);
-    u.set_handler(btl::kUnitReset, leave);
+    // Other modules that watch these commands (the encoder counts resets) still see them.
+    Handler before_enter = u.handler(btl::kEnterBootLoader);
+    Handler before_reset = u.handler(btl::kUnitReset);
+    u.set_handler(btl::kEnterBootLoader, [before_enter](UnitEngine& e, const Request& r) {
+        if (before_enter) (void)before_enter(e, r);
+        return enter(e, r);
+    });
+    u.set_handler(btl::kUnitReset, [before_reset](UnitEngine& e, const Request& r) {
+        if (before_reset) (void)before_reset(e, r);
+        return leave(e, r);
+    });
     u.set_handler(btl::kControl, [card_probe](UnitEngine& e, const Request& r) { return control(e, r, card_probe); });
     u.set_handler(btl::kRead, read);
     u.set_handler(btl::kErase, erase);

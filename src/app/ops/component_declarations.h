@@ -19,5 +19,7 @@ void declare_link_components(ViewModel& vm);
 void declare_site_components(ViewModel& vm);
 // The Logs page (src/logs/ops/log_components.cpp).
 void declare_log_components(ViewModel& vm);
+// The Debug page's Flash tools and the ROM file dialog (src/firmware/ops/flash_page_ops.cpp).
+void declare_firmware_components(ViewModel& vm);
 
 }  // namespace ondrel

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "alerts/encoder_header.h"
 #include "config/board_info.h"
 #include "config/event_table.h"
 #include "config/ip_text.h"
@@ -69,15 +70,14 @@ void remove_stale_temporaries(const std::string& folder) {
     }
 }
 
-// The encoder panel's event list: code, a fixed separator and the description cut to 45 characters.
+// The encoder panel's event list, as the encoder utility shows and reads it (one list, one order).
 void fill_encode_event_list(AppContext& ctx) {
-    constexpr std::size_t kEncodeEvents = 51;
     QStringList items;
-    for (std::size_t i = 0; i < kEncodeEvents && i < event_codes().size(); ++i)
-        items << q(std::string(event_codes()[i].code)) + "      " + q(std::string(event_codes()[i].name)).left(45);
+    for (const std::string& item : encoder_event_items()) items << q(item);
+    ctx.vm.declare({"cboEncode"});
     auto& list = ctx.c("cboEncode");
     list.setLines(items);
-    list.setItemIndex(1);
+    list.setItemIndex(encoder_event_item_index("RWT"));
 }
 
 QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {

@@ -218,11 +218,14 @@ void bind_check_list(QListWidget* w, Component& c) {
             item->setCheckState(c.selected().contains(i) ? Qt::Checked : Qt::Unchecked);
         }
     });
-    QObject::connect(w, &QListWidget::itemChanged, &c, [w, &c] {
+    QObject::connect(w, &QListWidget::itemChanged, &c, [w, &c](QListWidgetItem* changed) {
         QList<int> rows;
         for (int i = 0; i < w->count(); ++i)
             if (w->item(i)->checkState() == Qt::Checked) rows << i;
         if (rows == c.selected()) return;
+        // The item just checked or unchecked is the current one: handlers that must undo a check
+        // (a list at its limit) undo that one.
+        c.setItemIndex(w->row(changed));
         c.setSelected(rows);
         emit c.edited();
     });

@@ -11,7 +11,10 @@
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_dialog.h"
+#include "alerts/ops/encoder_ops.h"
+#include "alerts/ops/terminal_ops.h"
 #include "app/ui/widget_operator.h"
+#include "firmware/ops/flash_page_ops.h"
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
@@ -61,6 +64,11 @@ int main(int argc, char** argv) {
     ondrel::bind_comm_panel(ctx);
     ondrel::bind_transfer_buttons(ctx);
     ondrel::bind_logs_page(ctx);
+    ondrel::bind_encoder_controls(ctx);
+    ondrel::bind_terminal_page(ctx);
+    ondrel::bind_flash_page(ctx);
+    // "Clear Screen" on the Terminal page also empties the Flash page's S-record list.
+    ondrel::on_terminal_cleared([](ondrel::AppContext& c) { c.c("srec_list").setLines({}); });
     ondrel::ui::install_log_printer(&window);
     ondrel::form_create(ctx);
     window.show();

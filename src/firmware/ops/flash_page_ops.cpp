@@ -7,6 +7,7 @@
 #include "config/ip_text.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/bootloader_ops.h"
+#include "app/ops/component_declarations.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -530,6 +531,12 @@ int btnFlashClick(AppContext& ctx) {
         }
     }
     return result;
+}
+
+void declare_firmware_components(ViewModel& vm) {
+    vm.declare(kOwnComponents);
+    vm.declare(kSharedComponents);
+    vm.declare({"cblSCompile", "lblSRecDlg", "btnSCompile", "btnSRECcancel"});
 }
 
 }  // namespace ondrel
