@@ -44,6 +44,9 @@ struct AppState {
     bool card_probe = false;
     bool link_ok = false;
     bool versions_queried = false;
+    // The unit is in its boot loader, which answers no version query: a connect then keeps the board
+    // information as it was instead of failing.
+    bool connecting_to_boot_loader = false;
     std::int32_t last_reply_code = 0;
     bool cancel_requested = false;
     std::vector<std::uint8_t> serial_reply_buffer;

@@ -43,7 +43,11 @@ TEST_F(FlashPageTest, AnSrecCatFileIsSentOverSerialAndLandsInFlash) {
     EXPECT_FALSE(c("pnlFutils").visible());
     EXPECT_EQ(c("srec_list").tag(), 1) << "one 64 KiB sector to erase";
 
-    EXPECT_EQ(btnFlashClick(ctx()), 0) << app.op.titles().size();
+    EXPECT_EQ(btnFlashClick(ctx()), 0) << [&] {
+        std::string shown;
+        for (const auto& m : app.op.messages) shown += m.title.toStdString() + ": " + m.text.toStdString() + "\n";
+        return shown;
+    }();
     EXPECT_EQ(flash(0x30000, image.size()), image);
     EXPECT_TRUE(app.op.messages.empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(ctx().folders.app_folder + "FlashUpload.LOG")));

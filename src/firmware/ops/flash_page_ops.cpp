@@ -508,7 +508,9 @@ int btnFlashClick(AppContext& ctx) {
         st.binary_frames = false;
         // Connecting to the boot loader asks versions it cannot answer; the unit's record stays as it was.
         const BoardInfoBlock board = ctx.cfg().board_info;
+        st.connecting_to_boot_loader = true;
         click_connect(ctx);
+        st.connecting_to_boot_loader = false;
         ctx.cfg().board_info = board;
         st.binary_frames = false;
         result = st.link_ok ? send_srecord_list(ctx) : 1;

@@ -38,6 +38,7 @@ bool query_versions(AppContext& ctx, bool show_warnings) {
         // Versions of zero would pass for a real unit's: the record keeps what it held, and the
         // caller does not go on.
         board = kept;
+        if (st.connecting_to_boot_loader) return true;
         if (!st.gui_loading) tell(ctx, kVersionQueryFailed, kCommErrorTitle);
         return false;
     }
