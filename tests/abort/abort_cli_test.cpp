@@ -63,6 +63,7 @@ TEST(AbortListCli, BadCsvLineChangesNothing) {
 }
 
 TEST(AbortAllCli, PrintsEachUnitAndFailsWhenOneFails) {
+    testing::qt_app();  // before the units' sockets, which need its event loop
     testing::TempFolder dir;
     sim::FleetSimulator fleet;
     AbortList list;
