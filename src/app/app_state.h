@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "alerts/abort_list.h"
+
 namespace ondrel {
 
 struct AppFolders {
@@ -54,6 +56,8 @@ struct AppState {
     std::vector<std::uint8_t> tcp_reply_buffer;
     bool log_capture_active = false;
     bool log_capture_off = false;
+    // The units the system-wide abort walks, and whether they changed since they were saved.
+    AbortList abort_units;
     bool abort_units_changed = false;
     SessionState session;
 

@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "alerts/encoder_header.h"
+
+#include "alerts/ops/abort_utility.h"
 #include "config/board_info.h"
 #include "config/event_table.h"
 #include "config/ip_text.h"
@@ -190,6 +192,7 @@ void form_create(AppContext& ctx) {
     if (unnamed) cfg.main_info.site_name = kDefaultSiteName;
     if (site == SiteFileLoad::Rewrite || (site == SiteFileLoad::Current && (unnamed || cfg.config_changed)))
         cfg.save(ctx.state.site_config_file);
+    set_up_abort_utility(ctx);
 
     build_pages(ctx, true);
     apply_comm_device(ctx);
@@ -224,6 +227,7 @@ bool form_close_query(AppContext& ctx) {
 void form_destroy(AppContext& ctx) {
     close_links(ctx);
     save_changed_blocks(ctx);
+    save_abort_unit_list_at_exit(ctx);
 }
 
 }  // namespace ondrel

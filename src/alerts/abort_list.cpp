@@ -1,0 +1,156 @@
+#include "alerts/abort_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/file_io.h"
+#include "config/ip_text.h"
+
+namespace ondrel {
+namespace {
+
+// Entry layout (little-endian).
+namespace entry_at {
+inline constexpr std::size_t kMagic = 0, kIp = 4, kPort = 8, kStatus = 10, kName = 32;
+}
+// File header layout (little-endian).
+namespace header_at {
+inline constexpr std::size_t kMagic = 0, kMagic2 = 4, kVersion = 8, kEntrySize = 12, kCount = 14;
+}
+
+constexpr char kEntryMagic[4] = {'r', 'D', 'n', 'O'};
+constexpr char kFileMagic[4] = {'e', 'T', 'i', 'S'};
+constexpr char kFileMagic2[4] = {'r', 'd', 'n', 'O'};
+constexpr std::uint32_t kWrittenVersion = 1;
+constexpr std::uint32_t kNewestReadableVersion = 3;
+// The smallest file taken: the header and one entry.
+constexpr std::size_t kMinFileSize = kAbortFileHeaderSize + kAbortEntrySize;
+
+bool has_magic(ByteSpan b, std::size_t off, const char (&magic)[4]) { return std::memcmp(b.data() + off, magic, 4) == 0; }
+
+}  // namespace
+
+AbortEntryBytes encode_abort_entry(const AbortUnit& unit) {
+    AbortEntryBytes e{};
+    std::memcpy(e.data() + entry_at::kMagic, kEntryMagic, 4);
+    put_le32(e, entry_at::kIp, unit.ip);
+    put_le16(e, entry_at::kPort, unit.port);
+    put_text(e, entry_at::kStatus, kAbortStatusCapacity, unit.status);
+    put_text(e, entry_at::kName, kAbortNameCapacity, unit.name);
+    return e;
+}
+
+AbortUnit decode_abort_entry(const AbortEntryBytes& e) {
+    AbortUnit u;
+    u.ip = get_le32(e, entry_at::kIp);
+    u.port = get_le16(e, entry_at::kPort);
+    u.status = get_text(e, entry_at::kStatus, kAbortStatusCapacity);
+    u.name = get_text(e, entry_at::kName, kAbortNameCapacity);
+    return u;
+}
+
+const AbortEntryBytes& empty_abort_entry() {
+    static const AbortEntryBytes empty = encode_abort_entry(AbortUnit{});
+    return empty;
+}
+
+bool abort_entry_valid(const AbortEntryBytes& e) {
+    return has_magic(e, entry_at::kMagic, kEntryMagic) && ip_is_valid_device_address(get_le32(e, entry_at::kIp)) &&
+           get_le16(e, entry_at::kPort) != 0;
+}
+
+AbortList::AbortList() : entries_(kMaxAbortUnits, empty_abort_entry()) {}
+
+void AbortList::clear() {
+    std::fill(entries_.begin(), entries_.end(), empty_abort_entry());
+    count_ = 0;
+}
+
+std::size_t AbortList::recount() {
+    std::size_t n = 0;
+    while (n < entries_.size() && abort_entry_valid(entries_[n])) ++n;
+    std::fill(entries_.begin() + static_cast<std::ptrdiff_t>(n), entries_.end(), empty_abort_entry());
+    count_ = n;
+    return n;
+}
+
+int AbortList::find_address(std::uint32_t ip, int except) const {
+    for (std::size_t i = 0; i < count_; ++i)
+        if (static_cast<int>(i) != except && unit(i).ip == ip) return static_cast<int>(i);
+    return -1;
+}
+
+bool AbortList::store_at(std::size_t index, const AbortUnit& u) {
+    if (index > count_ || index >= entries_.size()) return false;
+    entries_[index] = encode_abort_entry(u);
+    if (index == count_) ++count_;
+    return true;
+}
+
+int AbortList::add(const AbortUnit& u) {
+    int index = find_address(u.ip);
+    if (index < 0) index = static_cast<int>(count_);
+    return store_at(static_cast<std::size_t>(index), u) ? index : -1;
+}
+
+bool AbortList::remove(std::size_t index) {
+    if (index >= count_) return false;
+    const std::size_t last = count_ - 1;
+    if (index != last) entries_[index] = entries_[last];
+    entries_[last] = empty_abort_entry();
+    --count_;
+    return true;
+}
+
+void AbortList::set_status(std::size_t index, const std::string& status) {
+    if (index >= count_) return;
+    put_text(entries_[index], entry_at::kStatus, kAbortStatusCapacity, status);
+}
+
+Bytes AbortList::encode_file() const {
+    Bytes image(kAbortFileHeaderSize + count_ * kAbortEntrySize, 0);
+    std::memcpy(image.data() + header_at::kMagic, kFileMagic, 4);
+    std::memcpy(image.data() + header_at::kMagic2, kFileMagic2, 4);
+    put_le32(image, header_at::kVersion, kWrittenVersion);
+    put_le16(image, header_at::kEntrySize, static_cast<std::uint16_t>(kAbortEntrySize));
+    put_le16(image, header_at::kCount, static_cast<std::uint16_t>(count_));
+    for (std::size_t i = 0; i < count_; ++i)
+        std::copy(entries_[i].begin(), entries_[i].end(), image.begin() + static_cast<std::ptrdiff_t>(
+                                                              kAbortFileHeaderSize + i * kAbortEntrySize));
+    return image;
+}
+
+std::size_t AbortList::decode_file(ByteSpan image) {
+    clear();
+    if (image.size() < kMinFileSize) return 0;
+    const std::uint32_t version = get_le32(image, header_at::kVersion);
+    const std::size_t header_count = get_le16(image, header_at::kCount);
+    if (!has_magic(image, header_at::kMagic, kFileMagic) || !has_magic(image, header_at::kMagic2, kFileMagic2) ||
+        version < 1 || version > kNewestReadableVersion || get_le16(image, header_at::kEntrySize) != kAbortEntrySize ||
+        header_count == 0)
+        return 0;
+    const std::size_t held = (image.size() - kAbortFileHeaderSize) / kAbortEntrySize;
+    const std::size_t n = std::min({header_count, held, kMaxAbortUnits});
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto* from = image.data() + kAbortFileHeaderSize + i * kAbortEntrySize;
+        std::copy(from, from + kAbortEntrySize, entries_[i].begin());
+    }
+    recount();
+    return n;
+}
+
+std::size_t AbortList::read_file(const std::string& path) {
+    std::string content;
+    if (!read_whole_file(path, content)) {
+        clear();
+        return 0;
+    }
+    return decode_file(ByteSpan(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+}
+
+bool AbortList::write_file(const std::string& path) const {
+    const Bytes image = encode_file();
+    return write_file_atomically(path, image.data(), image.size());
+}
+
+}  // namespace ondrel

@@ -1,0 +1,90 @@
+// The system-wide abort utility: the panel panel_endec_abort with its list of networked units
+// (grid_endecs), the entry editor, the status window (memo_abort_status), and the run that aborts the
+// alert on every unit of the list, or checks that each one answers.
+//
+// View-model components: "btn_abort_all_endecs", "btn_close_abort_utility", "panel_endec_abort",
+// "memo_abort_status", "grid_endecs", "radio_btns_abort_dev" (0: all units, 1: the selected one),
+// "btn_abort_endecs", "btn_test_endec_comms", "btn_add_endec", "btn_edit_endec", "btn_delete_endec";
+// the entry panel "panel_endec_entry" of the dialog "Twnd_endec_cfg_gui" with "edit_endec_name",
+// "edit_abort_endec_ip", "spin_endec_port", "btn_endec_accept", "btn_endec_cancel". The unit address
+// has a name of its own: "edit_endec_ip" is the General page's static address of the site's unit.
+#pragma once
+
+#include <QString>
+
+#include "app/ops/app_context.h"
+
+namespace ondrel {
+
+inline const QString kAbortListFullMessage = "A maximum of 1024 Encoder/Decoder's are supported.";
+inline const QString kAbortListFullTitle = "Maximum Encoder/Decoders Error";
+inline const QString kAbortEntryInvalidMessage =
+    "Configuration Errors were detected.\nMake sure a valid IP Address and TCP Port are setup.\nDuplicate IP "
+    "Addresses are not allowed.";
+inline const QString kAbortEntryInvalidTitle = "Encoder/Decoder Configuration Error";
+inline const QString kAbortEntryStoreMessage = "An error occurred while writing the configuration";
+inline const QString kAbortListSaveFailedMessage =
+    "The Encoder/Decoder list could not be saved.\n\nIt stays changed and is saved again when the System Wide "
+    "Abort Utility is closed or the application ends.\n\nFile: ";
+inline const QString kAbortListSaveTitle = "Encoder/Decoder List Error";
+inline const QString kNoUnitsSelectedMessage = "There are no valid Encoder/Decoder's selected to contact";
+inline const QString kAbortUtilityTitle = "System Wide Abort Utility";
+inline const QString kAbortUpdatingText = "Please Wait A Moment\nUpdating the Configuration";
+inline const QString kAbortContactingText = "... Wait a Moment ...\nContacting the Encoder/Decoder";
+inline const QString kAbortCancelledLine = "Communications test was cancelled by an operator";
+// The texts of a result line; the first keeps the unit's own spelling.
+inline const QString kContactedLine = "Succesfully contacted ";
+inline const QString kFailedLine = "Failed to contact ";
+
+// The three passes of a run and how many units are contacted at once.
+struct AbortRunLimits {
+    int pass_ms[3] = {4000, 10000, 30000};
+    // Units contacted at once. A unit that does not answer holds its connection for up to twice the
+    // pass's wait; 64 at a time lets a few dozen silent units cost about one such wait, while the
+    // sockets stay well below a process's default descriptor limit (1,024) and a burst of connects
+    // stays modest for the network between the PC and the units.
+    int max_in_flight = 64;
+};
+// The limits in use (tests shorten the passes).
+AbortRunLimits& abort_run_limits();
+
+// The components the utility owns; idempotent.
+void declare_abort_components(ViewModel& vm);
+// Start-up: declares the components, connects the handlers and reads "site_info.dat".
+void set_up_abort_utility(AppContext& ctx);
+// Reads the list from the application folder's "site_info.dat" (a missing or invalid file: empty).
+void load_abort_unit_list(AppContext& ctx);
+// Writes the list when it changed; a failure is reported and leaves it marked changed. True when the
+// file holds the list.
+bool save_abort_unit_list(AppContext& ctx);
+// Exit: the list is written when still marked changed.
+void save_abort_unit_list_at_exit(AppContext& ctx);
+std::string abort_list_file(const AppContext& ctx);
+
+// Handlers.
+void click_show_abort_utility(AppContext& ctx, bool open);
+void click_add_endec(AppContext& ctx, bool edit);
+void click_delete_endec(AppContext& ctx);
+void dblclick_endecs_grid(AppContext& ctx);
+// Key 46 (Delete) deletes, 13 (Enter) acts as a double-click.
+void press_key_endecs_grid(AppContext& ctx, int key);
+void dblclick_abort_status_window(AppContext& ctx);
+// "Abort Alert in Progress" (abort true) or "Test Communications".
+void click_system_wide_abort(AppContext& ctx, bool abort);
+
+// Fills grid_endecs from the list.
+void refresh_endecs_grid(AppContext& ctx);
+
+// One unit's result of a run, for callers other than the window (the command line).
+struct AbortUnitResult {
+    std::size_t index = 0;
+    bool contacted = false;
+    std::int32_t reply_code = -101;
+};
+// Runs the passes over the list entries [first, last] and returns the outcome of each unit contacted
+// (the last result of each); false when cancelled. The status window and dialog are updated as in
+// click_system_wide_abort.
+bool run_system_wide_abort(AppContext& ctx, bool abort, std::size_t first, std::size_t last,
+                           std::vector<AbortUnitResult>* results);
+
+}  // namespace ondrel

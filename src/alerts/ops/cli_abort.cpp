@@ -1,0 +1,188 @@
+// "abort-list show|add|remove|import-csv": the abort list in the application folder's "site_info.dat";
+// "abort-all [--test] [--only NAME|IP]": the system-wide abort (or the communications test) over it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <memory>
+#include <ostream>
+
+#include "alerts/abort_list.h"
+#include "alerts/ops/abort_utility.h"
+#include "app/ops/app_context.h"
+#include "app/ops/cli_args.h"
+#include "app/ops/cli_registry.h"
+#include "app/ops/cli_site_run.h"
+#include "app/ops/startup.h"
+#include "config/ip_text.h"
+
+namespace ondrel {
+namespace {
+
+void add_folder_option(CliArgs& args) {
+    args.option({"app-folder", "folder"}, "The application folder holding site_info.dat (default: the program's).",
+                "DIR");
+}
+
+// The application folder of the options, or empty when it does not exist.
+QString app_folder(const CliArgs& args) {
+    const QString folder = args.is_set("app-folder") ? args.value_of("app-folder") : QCoreApplication::applicationDirPath();
+    return QDir(folder).exists() ? QDir(folder).absolutePath() + "/" : QString();
+}
+
+std::string describe(const AbortUnit& u) {
+    return (u.name.empty() ? std::string("(no name)") : u.name) + " " + ip_to_text(u.ip) + ":" + std::to_string(u.port);
+}
+
+// The entry named by a name or a dotted address; -1 when none.
+int find_unit(const AbortList& list, const QString& key) {
+    const auto ip = ip_from_text(key.trimmed().toStdString());
+    for (std::size_t i = 0; i < list.count(); ++i) {
+        const AbortUnit u = list.unit(i);
+        if ((ip && u.ip == *ip) || QString::fromStdString(u.name) == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A unit from its address, port and name texts; nullopt when the address or port is not usable.
+std::optional<AbortUnit> unit_from(const QString& ip_text, const QString& port_text, const QString& name) {
+    const auto ip = ip_from_text(ip_text.trimmed().toStdString());
+    if (!ip || !ip_is_valid_device_address(*ip)) return std::nullopt;
+    std::uint64_t port = kDefaultUnitPort;
+    if (!port_text.trimmed().isEmpty()) {
+        const auto p = CliArgs::number(port_text.trimmed());
+        if (!p || *p == 0 || *p > 65535) return std::nullopt;
+        port = *p;
+    }
+    return AbortUnit{*ip, static_cast<std::uint16_t>(port), "", name.left(static_cast<int>(kAbortNameCapacity)).toStdString()};
+}
+
+int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    CliArgs args("abort-list", "Shows or edits the list of units the system-wide abort contacts (site_info.dat).");
+    add_folder_option(args);
+    args.option({"name"}, "add: the unit's name (up to 31 characters).", "NAME");
+    args.option({"port"}, "add: the unit's TCP port (default 59911).", "PORT");
+    args.positional("ACTION", "show, add IP, remove NAME|IP, or import-csv FILE (lines NAME,IP[,PORT]).",
+                    "show|add IP|remove NAME|IP|import-csv FILE");
+    args.positional_count(1, 2);
+    if (auto r = args.parse(argv, out, err)) return *r;
+    const std::string action = args.positional(0);
+    const QString folder = app_folder(args);
+    if (folder.isEmpty()) return args.bad_usage(err, "no folder " + args.value_of("app-folder").toStdString());
+    const std::string file = folder.toStdString() + kAbortListFileName;
+    const bool needs_argument = action != "show";
+    if (action != "show" && action != "add" && action != "remove" && action != "import-csv")
+        return args.bad_usage(err, "unknown action " + action);
+    if (needs_argument != (args.positionals().size() == 2))
+        return args.bad_usage(err, action + (needs_argument ? " needs its argument" : " takes no argument"));
+
+    AbortList list;
+    list.read_file(file);
+    if (action == "show") {
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            const AbortUnit u = list.unit(i);
+            out << i + 1 << "\t" << u.name << "\t" << ip_to_text(u.ip) << "\t" << u.port << "\n";
+        }
+        return kExitDone;
+    }
+    const QString argument = QString::fromStdString(args.positional(1));
+    if (action == "remove") {
+        const int index = find_unit(list, argument);
+        if (index < 0) return args.failed(err, "no unit " + argument.toStdString() + " in the list");
+        const AbortUnit gone = list.unit(static_cast<std::size_t>(index));
+        list.remove(static_cast<std::size_t>(index));
+        if (!list.write_file(file)) return args.failed(err, "cannot write " + file);
+        out << "removed " << describe(gone) << "\n";
+        return kExitDone;
+    }
+
+    std::vector<AbortUnit> incoming;
+    if (action == "add") {
+        auto u = unit_from(argument, args.value_of("port"), args.value_of("name"));
+        if (!u) return args.bad_usage(err, "a unit needs a valid IP address and a port of 1 to 65535");
+        if (list.find_address(u->ip) >= 0)
+            return args.failed(err, ip_to_text(u->ip) + " is in the list already; remove it first");
+        incoming.push_back(*u);
+    } else {
+        QFile csv(argument);
+        if (!csv.open(QIODevice::ReadOnly | QIODevice::Text)) return args.bad_usage(err, "cannot read " + argument.toStdString());
+        QTextStream in(&csv);
+        int line_number = 0;
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            ++line_number;
+            if (line.trimmed().isEmpty()) continue;
+            const QStringList fields = line.split(',');
+            auto u = fields.size() >= 2 && fields.size() <= 3
+                         ? unit_from(fields[1], fields.value(2), fields[0].trimmed())
+                         : std::nullopt;
+            // A first line of column titles is allowed.
+            if (!u && line_number == 1 && !ip_from_text(fields.value(1).trimmed().toStdString())) continue;
+            if (!u)
+                return args.bad_usage(err, argument.toStdString() + " line " + std::to_string(line_number) +
+                                               ": expected NAME,IP[,PORT]; nothing was imported");
+            incoming.push_back(*u);
+        }
+    }
+    // All or nothing: an address already listed takes the new name and port.
+    std::size_t added = 0, updated = 0;
+    for (const AbortUnit& u : incoming) {
+        const bool known = list.find_address(u.ip) >= 0;
+        if (list.add(u) < 0)
+            return args.failed(err, "the list holds at most " + std::to_string(kMaxAbortUnits) + " units; nothing was changed");
+        ++(known ? updated : added);
+    }
+    if (!list.write_file(file)) return args.failed(err, "cannot write " + file);
+    if (action == "add")
+        out << "added " << describe(incoming.front()) << "\n";
+    else
+        out << added << " added, " << updated << " updated, " << list.count() << " in the list\n";
+    return kExitDone;
+}
+
+int abort_all(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    CliArgs args("abort-all", "Aborts the alert in progress on every unit of the abort list (or with --test only "
+                              "checks that each answers) and prints each unit's result.");
+    add_folder_option(args);
+    args.flag({"test"}, "Send the communications test (ping) instead of the abort.");
+    args.option({"only"}, "Contact only the unit with this name or address.", "NAME|IP");
+    if (auto r = args.parse(argv, out, err)) return *r;
+    const QString folder = app_folder(args);
+    if (folder.isEmpty()) return args.bad_usage(err, "no folder " + args.value_of("app-folder").toStdString());
+
+    auto ctx = std::make_unique<AppContext>();
+    CliOperator op(out, err, false);
+    ctx->op = &op;
+    set_app_folder(*ctx, folder);
+    declare_abort_components(ctx->vm);
+    load_abort_unit_list(*ctx);
+    const AbortList& list = ctx->state.abort_units;
+    if (list.count() == 0) return args.failed(err, "the abort list in " + folder.toStdString() + " is empty");
+    std::size_t first = 0, last = list.count() - 1;
+    if (args.is_set("only")) {
+        const int index = find_unit(list, args.value_of("only"));
+        if (index < 0) return args.bad_usage(err, "no unit " + args.value_of("only").toStdString() + " in the list");
+        first = last = static_cast<std::size_t>(index);
+    }
+    std::vector<AbortUnitResult> results;
+    run_system_wide_abort(*ctx, !args.is_set("test"), first, last, &results);
+    std::size_t failed = 0;
+    for (const AbortUnitResult& r : results) {
+        out << (r.contacted ? "contacted" : "failed") << "\t" << describe(list.unit(r.index));
+        if (r.contacted) out << "\treply code " << r.reply_code;
+        out << "\n";
+        if (!r.contacted) ++failed;
+    }
+    if (failed) return args.failed(err, std::to_string(failed) + " of " + std::to_string(results.size()) +
+                                            " units could not be contacted");
+    return kExitDone;
+}
+
+const CliRegistration list_command({"abort-list", "show|add IP [--name NAME] [--port PORT]|remove NAME|IP|import-csv FILE [--app-folder DIR]",
+                                    "Show or edit the units the system-wide abort contacts.", abort_list});
+const CliRegistration all_command({"abort-all", "[--test] [--only NAME|IP] [--app-folder DIR]",
+                                   "Abort the alert on every listed unit (or test them) and print each result.",
+                                   abort_all});
+
+}  // namespace
+}  // namespace ondrel
