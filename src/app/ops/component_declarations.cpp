@@ -7,6 +7,7 @@ void declare_all_components(ViewModel& vm) {
     declare_link_components(vm);
     declare_site_components(vm);
     declare_log_components(vm);
+    declare_audio_upload_components(vm);
 }
 
 }  // namespace ondrel

@@ -19,5 +19,7 @@ void declare_link_components(ViewModel& vm);
 void declare_site_components(ViewModel& vm);
 // The Logs page (src/logs/ops/log_components.cpp).
 void declare_log_components(ViewModel& vm);
+// The Audio page's message upload (src/pages/ops/audio_upload.cpp).
+void declare_audio_upload_components(ViewModel& vm);
 
 }  // namespace ondrel
