@@ -75,8 +75,8 @@ TEST(CapRecord, LoopedEnglishClaimsADay) {
 TEST(CapRecord, AlertTimeWindow) {
     EXPECT_EQ(cap_alert_time(1091077199), 0u);  // 2004-07-29 04:59:59
     EXPECT_EQ(cap_alert_time(1091077200), 1091077200u);
-    EXPECT_EQ(cap_alert_time(2524021200), 2524021200u);  // 2050-01-01 05:00:00
-    EXPECT_EQ(cap_alert_time(2524021201), 0u);
+    EXPECT_EQ(cap_alert_time(2524626000), 2524626000u);  // 2050-01-01 05:00:00
+    EXPECT_EQ(cap_alert_time(2524626001), 0u);
     EXPECT_EQ(cap_start_payload(0x01020304), bytes_of({1, 2, 3, 4}));
 }
 
@@ -92,7 +92,7 @@ TEST(CapHeader, IssueTimeDayOfYear) {
         {1709251200, "0610000"},   // 2024-03-01: counted from March on
         {1677628800, "0600000"},   // 2023-03-01, not a leap year
         {1735689540, "3662359"},   // 2024-12-31 23:59
-        {951825600, "0611200"},    // 2000-03-01 12:00 (2000 is leap)
+        {951825600, "0601200"},    // 2000-02-29 12:00 (2000 is leap)
     };
     for (const Case& k : cases) EXPECT_EQ(eas_issue_time(k.unix), k.jjjhhmm) << k.unix;
     EXPECT_EQ(cap_test_header(1709251200), "ZCZC-EAS-RMT-018000+0015-0610000-CAP SOFT-");

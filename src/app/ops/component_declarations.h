@@ -21,5 +21,7 @@ void declare_site_components(ViewModel& vm);
 void declare_log_components(ViewModel& vm);
 // The Audio page's message upload (src/pages/ops/audio_upload.cpp).
 void declare_audio_upload_components(ViewModel& vm);
+// The CAP alert debug panel (src/alerts/ops/cap_sender.cpp).
+void declare_cap_components(ViewModel& vm);
 
 }  // namespace ondrel

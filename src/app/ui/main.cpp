@@ -15,6 +15,7 @@
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
+#include "alerts/ops/cap_sender.h"
 #include "pages/ops/audio_upload.h"
 #include "pages/ui/endec_editor_dialog.h"
 #include "sites/ops/site_ops.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     ondrel::bind_transfer_buttons(ctx);
     ondrel::bind_logs_page(ctx);
     ondrel::bind_audio_upload(ctx);
+    ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
     ondrel::form_create(ctx);
     window.show();
