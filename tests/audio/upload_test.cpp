@@ -136,8 +136,12 @@ TEST_F(AudioUpload, DurationMustBeThreeTo599Seconds) {
         auto converted = select_audio_file(ctx(), AudioSection::Eas, tone(k.seconds, {"-r", "8000", "-c", "1", "-b", "8"}));
         const bool refused = !app.op.messages.empty() && app.op.messages[0].title == "WAV Audio File Error";
         EXPECT_EQ(refused, !k.accepted);
-        if (refused) EXPECT_EQ(app.op.messages[0].text, "Error Opening WAV Audio File");
-        if (k.seconds <= 120) EXPECT_EQ(converted.has_value(), k.accepted);
+        if (refused) {
+            EXPECT_EQ(app.op.messages[0].text, "Error Opening WAV Audio File");
+        }
+        if (k.seconds <= 120) {
+            EXPECT_EQ(converted.has_value(), k.accepted);
+        }
     }
 }
 
@@ -149,8 +153,11 @@ TEST_F(AudioUpload, TwoSecondsOfConvertedAudioIsTheLeast) {
         fake_converter(QString("head -c %1 /dev/zero > eas_audio.raw").arg(bytes));
         const AudioUploadResult r = click_upload_audio(ctx(), wav);
         EXPECT_EQ(r.done, bytes == 32000);
-        if (bytes == 31999) EXPECT_EQ(texts(), std::vector<QString>{"Invalid Audio Data - Aborting Upload."});
-        else EXPECT_EQ(r.bytes_sent, 12 * kAudioChunkBytes);
+        if (bytes == 31999) {
+            EXPECT_EQ(texts(), std::vector<QString>{"Invalid Audio Data - Aborting Upload."});
+        } else {
+            EXPECT_EQ(r.bytes_sent, 12 * kAudioChunkBytes);
+        }
         expect_cleaned_up();
     }
 }
@@ -227,7 +234,9 @@ TEST_F(AudioUpload, FirmwareBelow700IsRefused) {
         engine().board().firmware_version = version;
         const bool done = click_upload_audio(ctx(), tone(3)).done;
         EXPECT_EQ(done, version >= 0x70000);
-        if (!done) EXPECT_TRUE(texts().at(0).contains("Version 7.00 or greater")) << texts().at(0).toStdString();
+        if (!done) {
+            EXPECT_TRUE(texts().at(0).contains("Version 7.00 or greater")) << texts().at(0).toStdString();
+        }
         expect_cleaned_up();
     }
 }

@@ -94,7 +94,9 @@ TEST_P(WavReader, ReadsSummary) {
     const WavSummary s = summary_of(file);
     EXPECT_EQ(s.usable(), GetParam().usable);
     EXPECT_EQ(s.duration_s, GetParam().duration_s);
-    if (GetParam().audio_start) EXPECT_EQ(s.audio_start, GetParam().audio_start);
+    if (GetParam().audio_start) {
+        EXPECT_EQ(s.audio_start, GetParam().audio_start);
+    }
     if (!GetParam().usable) {
         EXPECT_EQ(s.riff_size, 0u) << "an unusable file reads as all zero";
         EXPECT_EQ(s.bytes_per_second, 0u);
