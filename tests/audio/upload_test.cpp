@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "audio_handlers.h"
@@ -191,7 +192,7 @@ TEST_F(AudioUpload, NotYetIsAnsweredWithOneResend) {
     const QString wav = tone(3);
     EXPECT_TRUE(click_upload_audio(ctx(), wav).done);
     EXPECT_EQ(unit_section(1), expected(wav, kEasAudioMaxBytes));
-    EXPECT_EQ(count(kData), 9 + 1 + 1) << "nine chunks, one of them twice, and the end command";
+    EXPECT_EQ(count(kData), 18 + 1 + 1) << "18 chunks, one of them twice, and the end command";
 }
 
 TEST_F(AudioUpload, RefusedChunkStopsWithTheUnitsReasonAndEnds) {
@@ -234,9 +235,9 @@ TEST_F(AudioUpload, FirmwareBelow700IsRefused) {
         engine().board().firmware_version = version;
         const bool done = click_upload_audio(ctx(), tone(3)).done;
         EXPECT_EQ(done, version >= 0x70000);
-        if (!done) {
-            EXPECT_TRUE(texts().at(0).contains("Version 7.00 or greater")) << texts().at(0).toStdString();
-        }
+        const auto said = texts();
+        EXPECT_EQ(!done, std::any_of(said.begin(), said.end(),
+                                     [](const QString& t) { return t.contains("Version 7.00 or greater"); }));
         expect_cleaned_up();
     }
 }

@@ -219,7 +219,8 @@ AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {
     begin[3] = static_cast<std::uint8_t>(static_cast<int>(section) + 1);
     Bytes reply;
     send_command(ctx, build_binary_frame(kAudioBegin, begin, 0, 0), 1, reply, kDefaultExchangeTimeout);
-    if (reply.empty()) {
+    // An error code without payload is a refusal too, not a begun upload.
+    if (reply.empty() || ctx.state.last_reply_code < 1) {
         const QString why = reply_message(ctx, ctx.state.last_reply_code);
         error(ctx, why.isEmpty() ? kBeginFailedText : why, kAudioTitle);
         send_command(ctx, data_frame(0, {}, true), 0, reply, 500);
