@@ -146,21 +146,7 @@ QString find_audio_converter(const AppContext& ctx) {
     return QStandardPaths::findExecutable("sox");
 }
 
-std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path) {
-    QString path = wav_path;
-    if (path.isEmpty()) path = ctx.op->choose_open_file("Alert Audio File", "WAV Audio Files (*.wav)", {});
-    if (path.isEmpty()) return std::nullopt;
-
-    const WavSummary wav = read_wav_file(QFile::encodeName(path).toStdString());
-    if (wav.duration_s < 3 || wav.duration_s > 599) {
-        error(ctx, kWavErrorText, kWavErrorTitle);
-        return std::nullopt;
-    }
-    if (section != AudioSection::Eas && wav.duration_s > 60 && !ctx.op->ask_ok_cancel(kUserTruncateText, kTruncateTitle))
-        return std::nullopt;
-    if (section == AudioSection::Eas && wav.duration_s > 120 && !ctx.op->ask_ok_cancel(kEasTruncateText, kTruncateTitle))
-        return std::nullopt;
-
+std::optional<ConvertedAudio> convert_audio(AppContext& ctx, const QString& path) {
     const QString converter = find_audio_converter(ctx);
     if (converter.isEmpty()) {
         error(ctx, kConverterMissingText, kConverterMissingTitle);
@@ -182,6 +168,24 @@ std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection se
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path) {
+    QString path = wav_path;
+    if (path.isEmpty()) path = ctx.op->choose_open_file("Alert Audio File", "WAV Audio Files (*.wav)", {});
+    if (path.isEmpty()) return std::nullopt;
+
+    const WavSummary wav = read_wav_file(QFile::encodeName(path).toStdString());
+    if (wav.duration_s < 3 || wav.duration_s > 599) {
+        error(ctx, kWavErrorText, kWavErrorTitle);
+        return std::nullopt;
+    }
+    if (section != AudioSection::Eas && wav.duration_s > 60 && !ctx.op->ask_ok_cancel(kUserTruncateText, kTruncateTitle))
+        return std::nullopt;
+    if (section == AudioSection::Eas && wav.duration_s > 120 && !ctx.op->ask_ok_cancel(kEasTruncateText, kTruncateTitle))
+        return std::nullopt;
+
+    return convert_audio(ctx, path);
 }
 
 AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {

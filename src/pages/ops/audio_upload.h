@@ -46,6 +46,10 @@ struct ConvertedAudio {
     QString raw_path;  // "eas_audio.raw" in that folder
 };
 
+// Converts any audio file the converter reads (WAV, MP3 ...) without the WAV checks; empty after a
+// message when there is no converter or the conversion fails.
+std::optional<ConvertedAudio> convert_audio(AppContext& ctx, const QString& path);
+
 // Select audio file: asks for the file (unless one is given), checks it, asks the truncation
 // question for the section, converts it. Empty after a message, a cancelled question or dialog.
 std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path = {});
