@@ -138,8 +138,15 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             ctx.op->message(kReadFailed, kTitle, Operator::Icon::Error);
             return false;
         }
-        // The block goes out whole, once the socket's buffer has room for it.
-        EventPump::wait_until([&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState; }, -1);
+        // The block goes out whole, once the socket's buffer has room for it; the operator can still abort.
+        EventPump::wait_until(
+            [&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState || run.aborted(); },
+            -1);
+        if (run.aborted()) continue;  // reported at the top of the loop
+        if (sock.state() != QAbstractSocket::ConnectedState) {
+            file.seek(file.pos() - block.size());  // the link dropped: the block goes again once it is back
+            continue;
+        }
         if (sock.write(block) != block.size()) return false;
         if (bar.position() < bar.max()) bar.setPosition(bar.position() + 1);
         remaining -= static_cast<std::uint32_t>(want);
