@@ -32,7 +32,7 @@ inline QString make_tone(const QString& path, double seconds, const QStringList&
 
 // sox's own conversion of a file to raw 8 kHz 16-bit signed big-endian mono.
 inline QByteArray sox_raw(const QString& wav, const QString& raw_path) {
-    if (!run_sox({wav, "-t", "raw", "-e", "signed", "-b", "16", "-B", raw_path, "channels", "1", "rate", "8k"}))
+    if (!run_sox({"-R", wav, "-t", "raw", "-e", "signed", "-b", "16", "-B", raw_path, "channels", "1", "rate", "8k"}))
         return {};
     QFile f(raw_path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -25,7 +25,6 @@ protected:
     QTemporaryDir work;
 
     void SetUp() override {
-        app.start();
         LinkTest::SetUp();
         bind_audio_upload(ctx());
         tcp_unit();

@@ -23,10 +23,10 @@ public:  // the refusal table arranges the unit through the fixture
     sim::SimAudioPort audio_port;
 
     void SetUp() override {
-        app.start();
         LinkTest::SetUp();
         bind_cap_panel(ctx());
         tcp_unit();
+        c("edit_comm_password").setText("1234");  // the unit's password
         const quint16 port = audio_port.listen();
         ASSERT_NE(port, 0);
         ctx().cfg().network_card.main_settings.audio_port = port;

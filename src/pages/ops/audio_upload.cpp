@@ -159,8 +159,9 @@ std::optional<ConvertedAudio> convert_audio(AppContext& ctx, const QString& path
         return std::nullopt;
     }
     out.raw_path = out.folder->filePath("eas_audio.raw");
-    // The file name travels as one argument, never through a shell, so any name is safe.
-    const QStringList args = {QFileInfo(path).absoluteFilePath(), "-t", "raw", "-e", "signed", "-b", "16", "-B",
+    // The file name travels as one argument, never through a shell, so any name is safe. -R seeds the
+    // converter's dither the same way each time, so one recording always converts to the same bytes.
+    const QStringList args = {"-R", QFileInfo(path).absoluteFilePath(), "-t", "raw", "-e", "signed", "-b", "16", "-B",
                               "eas_audio.raw", "channels", "1", "rate", "8k"};
     const ExternalRun run = run_external_program(converter, args, out.folder->path(), kConvertTimeoutMs);
     if (run == ExternalRun::FailedToStart || !QFileInfo::exists(out.raw_path)) {
