@@ -30,9 +30,9 @@ TEST(CapMessage, RealMessagesGiveTheirHeader) {
         EXPECT_EQ(r.message->eas_header("CAP_TEST"), k.header);
         EXPECT_EQ(r.message->live(), k.live);
         EXPECT_EQ(!r.message->audio_data.isEmpty(), k.has_audio);
-        EXPECT_FALSE(r.message->english_text.isEmpty());
     }
     const CapMessage rmt = *read_cap_message(data_file("ipaws-quebradillas-pr-rmt-audio.xml")).message;
+    EXPECT_EQ(rmt.english_text, "This is an RMT of the Emergency Alert System. THIS IS ONLY A TEST - ESTO ES UNA PRUEBA");
     EXPECT_EQ(rmt.audio_mime, "audio/x-ipaws-audio-mp3");
     EXPECT_TRUE(rmt.audio_data.startsWith("ID3") || static_cast<unsigned char>(rmt.audio_data[0]) == 0xFF)
         << "the embedded data decodes to MP3";
@@ -64,11 +64,12 @@ TEST(CapMessage, TextsByLanguageAndStatus) {
     CapReadResult r = parse_cap_message(xml, {});
     ASSERT_FALSE(r.message);
     EXPECT_TRUE(r.error.contains("expires")) << r.error.toStdString();
-    xml.replace("</eventCode>", "</eventCode><expires>2003-06-11T22:00:00-07:00</expires>");
+    xml.replace("</eventCode>", "</eventCode><expires>2003-06-11T23:39:00-07:00</expires>");
     r = parse_cap_message(xml, {});
     ASSERT_TRUE(r.message) << r.error.toStdString();
-    EXPECT_NE(r.message->english_text, r.message->spanish_text);
-    EXPECT_FALSE(r.message->spanish_text.isEmpty());
+    EXPECT_EQ(r.message->eas_header("WXYZ"), "ZCZC-CIV-CAE-006037+0100-1630539-WXYZ    -");
+    EXPECT_TRUE(r.message->english_text.startsWith("DATE/TIME: 06/11/03, 1915 HRS."));
+    EXPECT_TRUE(r.message->spanish_text.startsWith("DATE/TIME: 06/11/03, 1915 HORAS."));
 }
 
 TEST(CapMessage, DurationRounding) {
