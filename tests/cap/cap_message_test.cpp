@@ -2,7 +2,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include "alerts/ops/cap_message.h"
+#include "pages/ops/audio_upload.h"
+#include "support/app_fixture.h"
 
 namespace ondrel {
 namespace {
@@ -77,6 +81,28 @@ TEST(CapMessage, DurationRounding) {
                                                  {61, "0130"}, {120, "0200"}, {6000, "9930"}};
     for (const auto& [minutes, text] : cases) EXPECT_EQ(eas_duration(minutes), text) << minutes;
     EXPECT_EQ(eas_duration(0), "");
+}
+
+}  // namespace
+}  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+// The IPAWS message's own MP3 converts to the unit's raw format (sox with its MP3 support).
+TEST(CapMessage, EmbeddedMp3Converts) {
+    const CapMessage rmt = *read_cap_message(data_file("ipaws-quebradillas-pr-rmt-audio.xml")).message;
+    testing::AppFixture app;
+    const QString mp3 = QString::fromStdString(app.folder.file("rmt.mp3"));
+    QFile f(mp3);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rmt.audio_data);
+    f.close();
+    const auto raw = convert_audio(*app.ctx, mp3);
+    ASSERT_TRUE(raw) << (app.op.messages.empty() ? "" : app.op.messages[0].text.toStdString());
+    // About 9 s of speech at 16,000 bytes a second: more than the two seconds a CAP stream needs.
+    EXPECT_GT(QFileInfo(raw->raw_path).size(), 16000 * 8);
+    EXPECT_EQ(QFileInfo(raw->raw_path).size() % 2, 0);
 }
 
 }  // namespace
