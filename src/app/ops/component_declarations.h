@@ -22,4 +22,9 @@ void declare_log_components(ViewModel& vm);
 // The Debug page's Flash tools and the ROM file dialog (src/firmware/ops/flash_page_ops.cpp).
 void declare_firmware_components(ViewModel& vm);
 
+// The Audio page's message upload (src/pages/ops/audio_upload.cpp).
+void declare_audio_upload_components(ViewModel& vm);
+// The CAP alert debug panel (src/alerts/ops/cap_sender.cpp).
+void declare_cap_components(ViewModel& vm);
+
 }  // namespace ondrel

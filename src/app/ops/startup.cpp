@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "alerts/encoder_header.h"
-
 #include "alerts/ops/abort_utility.h"
 #include "config/board_info.h"
 #include "config/event_table.h"

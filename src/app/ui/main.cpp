@@ -18,6 +18,8 @@
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
+#include "alerts/ops/cap_sender.h"
+#include "pages/ops/audio_upload.h"
 #include "pages/ui/endec_editor_dialog.h"
 #include "sites/ops/site_ops.h"
 #include "transfer/ops/config_transfer.h"
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     ondrel::bind_flash_page(ctx);
     // "Clear Screen" on the Terminal page also empties the Flash page's S-record list.
     ondrel::on_terminal_cleared([](ondrel::AppContext& c) { c.c("srec_list").setLines({}); });
+    ondrel::bind_audio_upload(ctx);
+    ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
     ondrel::form_create(ctx);
     window.show();

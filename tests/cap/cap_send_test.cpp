@@ -1,0 +1,174 @@
+// Sending a CAP alert to the stand-in unit: the record, the audio streams on its audio port, the start
+// command; the refusals and the messages.
+#include <QFile>
+#include <algorithm>
+#include <functional>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "alerts/ops/cap_sender.h"
+#include "cap_handlers.h"
+#include "link/link_fixture.h"
+
+namespace ondrel {
+namespace {
+
+constexpr CommandCode kRecord = 0x10010, kPrepareSpanish = 0xC000B, kStart = 0x10012;
+
+class CapSend : public LinkTest {
+public:  // the refusal table arranges the unit through the fixture
+    using LinkTest::st;
+
+    QTemporaryDir work;
+    sim::SimAudioPort audio_port;
+
+    void SetUp() override {
+        LinkTest::SetUp();
+        bind_cap_panel(ctx());
+        tcp_unit();
+        c("edit_comm_password").setText("1234");  // the unit's password
+        const quint16 port = audio_port.listen();
+        ASSERT_NE(port, 0);
+        ctx().cfg().network_card.main_settings.audio_port = port;
+    }
+    sim::SimCapStore& unit_cap() { return sim::cap_store(engine()); }
+    // Raw audio of a recognisable pattern.
+    QString raw_file(const char* name, int bytes, char seed) {
+        QByteArray b(bytes, '\0');
+        for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>(seed + i * 7);
+        const QString path = work.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        return path;
+    }
+    QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    CapSendPlan plan() {
+        CapSendPlan p;
+        p.alert.header = cap_test_header(1709251200);
+        p.alert.call_sign = "WXYZ";
+        p.alert.english_text = "Test alert";
+        p.alert.spanish_text = "Alerta";
+        return p;
+    }
+    std::vector<CommandCode> codes_of(std::initializer_list<CommandCode> wanted) {
+        std::vector<CommandCode> out;
+        for (auto c : engine().request_codes())
+            if (std::find(wanted.begin(), wanted.end(), c) != wanted.end()) out.push_back(c);
+        return out;
+    }
+    void expect_cleaned_up() {
+        EXPECT_TRUE(c("pgcMain").enabled());
+        EXPECT_FALSE(c("pnlULoad").visible());
+        EXPECT_FALSE(c("btnFAbort").visible());
+        EXPECT_FALSE(tcp_is_open(ctx()));
+    }
+};
+
+TEST_F(CapSend, RecordThenBothStreamsThenStart) {
+    CapSendPlan p = plan();
+    p.english_raw = raw_file("eng.raw", 40000, 1);
+    p.spanish_raw = raw_file("spa.raw", 32000, 5);
+    ASSERT_TRUE(send_cap_alert(ctx(), p));
+    EXPECT_EQ(codes_of({kRecord, kPrepareSpanish, kStart}), (std::vector<CommandCode>{kRecord, kPrepareSpanish, kStart}));
+    ASSERT_EQ(unit_cap().records.size(), 1u);
+    const Bytes& record = unit_cap().records[0];
+    EXPECT_EQ(get_be32(record, 8), 40000u);
+    EXPECT_EQ(get_be32(record, 12), 32000u);
+    ASSERT_EQ(unit_cap().started.size(), 1u);
+    EXPECT_EQ(unit_cap().started[0], get_be32(record, 4)) << "the start command names the record";
+    EXPECT_TRUE(EventPump::wait_until([&] { return audio_port.streams().size() == 2 && audio_port.streams()[1].size() == 32000; }, 5000));
+    ASSERT_EQ(audio_port.streams().size(), 2u);
+    EXPECT_EQ(audio_port.streams()[0], contents(p.english_raw));
+    EXPECT_EQ(audio_port.streams()[1], contents(p.spanish_raw));
+    EXPECT_TRUE(app.op.messages.empty());
+    expect_cleaned_up();
+}
+
+TEST_F(CapSend, ShortOrMissingAudioIsNotSent) {
+    CapSendPlan p = plan();
+    p.english_raw = raw_file("eng.raw", 16000, 1);  // one second
+    ASSERT_TRUE(send_cap_alert(ctx(), p));
+    EXPECT_EQ(codes_of({kRecord, kPrepareSpanish, kStart}), (std::vector<CommandCode>{kRecord, kStart}));
+    EXPECT_EQ(get_be32(unit_cap().records.at(0), 8), 0u);
+    EXPECT_TRUE(audio_port.streams().empty());
+}
+
+TEST_F(CapSend, NotYetIsAskedAgain) {
+    unit_cap().not_yet_replies = 2;
+    ASSERT_TRUE(send_cap_alert(ctx(), plan()));
+    EXPECT_EQ(codes_of({kRecord}).size(), 3u);
+    EXPECT_EQ(unit_cap().started.size(), 1u);
+}
+
+TEST_F(CapSend, Refusals) {
+    struct Case {
+        const char* name;
+        std::function<void(CapSend&, CapSendPlan&)> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"rejected record", [](CapSend& t, CapSendPlan&) { t.unit_cap().reject = true; }, "CAP Message was Rejected"},
+        {"short header", [](CapSend&, CapSendPlan& p) { p.alert.header = std::string(41, 'Z'); },
+         "Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS Header Text and then try again"},
+        {"serial link", [](CapSend& t, CapSendPlan&) { t.st().use_tcp = false; },
+         "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        app.op.messages.clear();
+        CapSendPlan p = plan();
+        k.arrange(*this, p);
+        EXPECT_FALSE(send_cap_alert(ctx(), p));
+        ASSERT_EQ(app.op.messages.size(), 1u);
+        EXPECT_EQ(app.op.messages[0].text, k.message);
+        EXPECT_TRUE(unit_cap().started.empty());
+        unit_cap().reject = false;
+        st().use_tcp = true;
+    }
+}
+
+TEST_F(CapSend, LoopedEanStreamsUntilAbort) {
+    CapSendPlan p = plan();
+    p.alert.loop_english = true;
+    p.english_raw = raw_file("eng.raw", 4096 * 8, 1);
+    p.spanish_raw = raw_file("spa.raw", 32000, 5);
+    // The operator stops the EAN once the unit has the file three times over.
+    QObject::connect(&c("barUload"), &Component::changed, &c("barUload"), [this] {
+        if (!audio_port.streams().empty() && audio_port.streams()[0].size() >= 3 * 4096 * 8) c("btnFAbort").click();
+    });
+    EXPECT_FALSE(send_cap_alert(ctx(), p));
+    EXPECT_EQ(get_be32(unit_cap().records.at(0), 8), kCapLoopedAudioLength);
+    EXPECT_EQ(get_be32(unit_cap().records.at(0), 12), 0u) << "no Spanish audio with a looped EAN";
+    EXPECT_EQ(app.op.messages.back().text, "The EAN Alert has been stopped by an operator");
+    EventPump::wait_until([] { return false; }, 100);
+    const QByteArray once = contents(p.english_raw);
+    const QByteArray got = audio_port.streams().at(0);
+    ASSERT_GE(got.size(), 3 * once.size());
+    for (int i = 0; i + once.size() <= got.size(); i += static_cast<int>(once.size()))
+        EXPECT_EQ(got.mid(i, once.size()), once) << "repeat at " << i;
+    expect_cleaned_up();
+}
+
+TEST_F(CapSend, PanelHandlers) {
+    click_default_cap_text(ctx(), false);
+    click_default_cap_text(ctx(), true);
+    EXPECT_EQ(c("memo_cap_text").text().toStdString(), cap_default_english_text());
+    EXPECT_EQ(c("memo_cap_spanish_text").text().toStdString(), cap_default_spanish_text());
+    click_make_cap_eas_header(ctx());
+    EXPECT_TRUE(c("edit_cap_header").text().startsWith("ZCZC-EAS-RMT-018000+0015-"));
+    c("edit_cap_audio").setText("old.wav");
+    click_open_cap_debug(ctx(), true);
+    EXPECT_TRUE(c("panel_cap_debug").visible());
+    EXPECT_TRUE(c("edit_cap_audio").text().isEmpty()) << "opening the panel forgets the audio";
+    ASSERT_TRUE(click_send_cap_msg(ctx()));
+    const Bytes& r = unit_cap().records.at(0);
+    EXPECT_EQ(r[17], 8) << "CAP_TEST";
+    EXPECT_EQ(get_be16(r, 20), cap_default_english_text().size());
+}
+
+}  // namespace
+}  // namespace ondrel
