@@ -273,14 +273,26 @@ protected:
         }
     }
     std::uint32_t admin() const { return f.ctx->cfg().users.users[0].number; }
+    // A new server serves all locations until the operator picks some.
+    void pick_locations() {
+        EXPECT_TRUE(f.c("cb_all_fips").checked());
+        EXPECT_FALSE(f.c("list_sa_fips").enabled());
+        f.c("cb_all_fips").setChecked(false);
+        emit f.c("cb_all_fips").edited();
+        EXPECT_TRUE(f.c("list_sa_fips").enabled());
+    }
+    QString county_name(std::uint32_t code) {
+        return QString::fromStdString(f.cfg().counties.locations_text(std::span(&code, 1)));
+    }
 };
 
 TEST_F(LocationListTest, OffersCountiesAndUsersWithTheirCodesAndStoresTheTicked) {
     counties(2);
     add_server(f, "10.0.0.1", EacProtocol::SaDncs, [this] {
+        pick_locations();
         const QStringList items = f.c("list_sa_fips").lines();
         ASSERT_EQ(items.size(), 3);
-        EXPECT_EQ(items[0], "Autauga, AL (01001)");
+        EXPECT_EQ(items[0], county_name(1001) + " (01001)");
         EXPECT_TRUE(items[2].endsWith(QString(" (%1)").arg(admin(), 5, 10, QChar('0')))) << items[2].toStdString();
         f.c("list_sa_fips").setSelected({2, 1});
         emit f.c("list_sa_fips").edited();
@@ -289,15 +301,14 @@ TEST_F(LocationListTest, OffersCountiesAndUsersWithTheirCodesAndStoresTheTicked)
     EXPECT_EQ(codes[0], 1003u);
     EXPECT_EQ(codes[1], admin());
     EXPECT_EQ(codes[2], 0u);
-    const std::uint32_t county = 1003;
     EXPECT_EQ(f.c("list_dvs168").line(0).section('\t', 5, 6),
-              QString::fromStdString(f.cfg().counties.locations_text(std::span(&county, 1)) + "\t" +
-                                     f.cfg().users.users[0].name));
+              county_name(1003) + "\t" + QString::fromStdString(f.cfg().users.users[0].name));
 }
 
 TEST_F(LocationListTest, TheThirtyThirdTickIsRefused) {
     counties(33);
     add_server(f, "10.0.0.1", EacProtocol::SaDncs, [this] {
+        pick_locations();
         Component& list = f.c("list_sa_fips");
         QList<int> ticks;
         for (int i = 0; i < 32; ++i) ticks << i;
@@ -317,6 +328,7 @@ TEST_F(LocationListTest, TheThirtyThirdTickIsRefused) {
 TEST_F(LocationListTest, EnableAllLocationsStoresTheSingleLocationZero) {
     counties(2);
     add_server(f, "10.0.0.1", EacProtocol::SaDncs, [this] {
+        pick_locations();
         f.c("list_sa_fips").setSelected({0, 1});
         f.c("cb_all_fips").setChecked(true);
         emit f.c("cb_all_fips").edited();
