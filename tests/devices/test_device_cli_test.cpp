@@ -46,8 +46,9 @@ protected:
 TEST_F(TestDeviceCli, TestsTheRowOfTheNamedList) {
     auto r = run_cli(args({"ipswitch", "1", "--outputs", "off"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(sent(kIpSwitchTestCommand).size(), 1u);
-    EXPECT_EQ(Bytes(sent(kIpSwitchTestCommand)[0].begin(), sent(kIpSwitchTestCommand)[0].begin() + 8),
+    const auto switch_tests = sent(kIpSwitchTestCommand);
+    ASSERT_EQ(switch_tests.size(), 1u);
+    EXPECT_EQ(Bytes(switch_tests[0].begin(), switch_tests[0].begin() + 8),
               ip_switch_test_request(*ip_from_text("192.168.0.77"), false));
 
     r = run_cli(args({"eac", "1"}));
