@@ -45,6 +45,18 @@ void click_delete_eac(AppContext& ctx);
 // Sets the panel's other controls for the protocol now chosen in `combo_protocol_type`.
 void change_protocol_type(AppContext& ctx);
 
+// ---- SNMP trap servers ----
+inline const QString kSnmpLimitMessage = "A maximum of 8 servers are supported";
+inline const QString kSnmpInvalidMessage =
+    "  The SNMP Server Could Not be Added\n  Verify that a valid IP Address is configured.\n  Duplicate IP Addresses "
+    "are Not Allowed.";
+inline const QString kSnmpFailedMessage = "An Error Occurred While Configuring the SNMP Server";
+inline const QString kSnmpTitle = "SNMP Server";
+void click_add_snmp(AppContext& ctx);
+void click_edit_snmp(AppContext& ctx);
+void click_delete_snmp(AppContext& ctx);
+void wire_snmp_editor(AppContext& ctx);
+
 // ---- Location lists of the device panels ----
 inline const QString kLocationLimitMessage =
     "Cannot add Location/User\nThe maximum number of locations/users has been reached";
