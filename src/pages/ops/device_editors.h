@@ -57,6 +57,18 @@ void click_edit_snmp(AppContext& ctx);
 void click_delete_snmp(AppContext& ctx);
 void wire_snmp_editor(AppContext& ctx);
 
+// ---- IP switches ----
+inline const QString kIpSwitchLimitMessage = "A maximum of 50 IP Switch devices are supported";
+inline const QString kIpSwitchInvalidMessage =
+    "  The IP Switch Could Not be Added\n  Verify that a valid IP Address is entered and at least one\n  location is "
+    "enabled. Duplicate IP Addresses are Not Allowed.";
+inline const QString kIpSwitchFailedMessage = "An Error Occurred while Configuring the IP Switch";
+inline const QString kIpSwitchTitle = "IP Switch";
+void click_add_ipgpo(AppContext& ctx);
+void click_edit_ipgpo(AppContext& ctx);
+void click_delete_ipgpo(AppContext& ctx);
+void wire_ipgpo_editor(AppContext& ctx);
+
 // ---- Location lists of the device panels ----
 inline const QString kLocationLimitMessage =
     "Cannot add Location/User\nThe maximum number of locations/users has been reached";
