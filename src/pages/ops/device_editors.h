@@ -69,6 +69,24 @@ void click_edit_ipgpo(AppContext& ctx);
 void click_delete_ipgpo(AppContext& ctx);
 void wire_ipgpo_editor(AppContext& ctx);
 
+// ---- SCTE-18 recipients ----
+inline const QString kScte18LimitMessage = "A Maximum of 64 SCTE-18 Recipients are Supported.";
+inline const QString kScte18LimitTitle = "Maximum Number of Recipients Reached";
+inline const QString kScte18InvalidMessage =
+    "  The SCTE-18 Recipient Could Not be Added.\n\n  Verify that a valid IP Address & TCP Port are configured.  "
+    "\n\n  Also make sure that at least one location is enabled.  \n\n  Duplicates (IP Address and Port) are Not "
+    "Allowed.";
+inline const QString kScte18AddErrorTitle = "Error Adding a SCTE-18 Recipient";
+inline const QString kScte18ModifyErrorTitle = "Error Modifying a SCTE-18 Recipient";
+inline const QString kScte18AddFailedMessage = "An Unknown Error Occurred While Adding the Recipient.";
+inline const QString kScte18ModifyFailedMessage = "An Unknown Error Occurred While Modifying the Recipient.";
+void click_add_scte18(AppContext& ctx);
+void click_edit_scte18(AppContext& ctx);
+void click_delete_scte18(AppContext& ctx);
+// Shows and hides the PID and MTU for the transport chosen in `combo_scte18_transport`.
+void change_scte18_transport(AppContext& ctx);
+void wire_scte18_editor(AppContext& ctx);
+
 // ---- Location lists of the device panels ----
 inline const QString kLocationLimitMessage =
     "Cannot add Location/User\nThe maximum number of locations/users has been reached";
