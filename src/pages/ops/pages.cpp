@@ -26,7 +26,10 @@ void declare_utility_and_debug_components(AppContext& ctx) {
                     "btnUtilA", "btnCGtests"});
     for (const char* panel : {"pnlUpgradeFirmware", "panel_burn_firmware", "pnlEncoder", "panel_endec_abort",
                               "panel_cap_debug", "pnlUtilA", "pnlCGutil"}) {
-        if (!ctx.vm.has(panel)) ctx.c(panel).setVisible(false);
+        // Hidden when first declared; a module that declared the panel before keeps its state.
+        if (ctx.vm.has(panel)) continue;
+        ctx.vm.declare({panel});
+        ctx.c(panel).setVisible(false);
     }
     ctx.vm.declare({"btnSRec", "btnFlash", "btnFlashX", "btnBuildSRec", "btnMakeFIPS", "btnMakeStates", "cbFDSP",
                     "cbFSram", "Button1", "Button3", "Button4", "Button5", "Button6", "Button7", "Button8",
