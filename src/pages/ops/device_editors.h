@@ -87,6 +87,22 @@ void click_delete_scte18(AppContext& ctx);
 void change_scte18_transport(AppContext& ctx);
 void wire_scte18_editor(AppContext& ctx);
 
+// ---- Vision overlay (Prismet) devices ----
+inline const QString kVisionLimitMessage = "A Maximum of 8 Prismet Devices is Supported.";
+inline const QString kVisionLimitTitle = "Maximum Number of Prismet Devices Reached";
+inline const QString kVisionInvalidMessage =
+    "  The Prismet Overlay Device Could Not be Added.\n\n  Verify that a valid IP Address & TCP Port are "
+    "configured.  \n\n  Also make sure that at least one location is enabled.  \n\n  Duplicate IP Addresses are Not "
+    "Allowed.";
+inline const QString kVisionAddErrorTitle = "Error Adding a Prismet Overlay Device";
+inline const QString kVisionModifyErrorTitle = "Error Modifying a Prismet Overlay Device";
+inline const QString kVisionAddFailedMessage = "An Unknown Error Occurred While Adding the Prismet Device.";
+inline const QString kVisionModifyFailedMessage = "An Unknown Error Occurred While Modifying the Prismet Device.";
+void click_add_vision(AppContext& ctx);
+void click_edit_vision(AppContext& ctx);
+void click_delete_vision(AppContext& ctx);
+void wire_vision_editor(AppContext& ctx);
+
 // ---- Location lists of the device panels ----
 inline const QString kLocationLimitMessage =
     "Cannot add Location/User\nThe maximum number of locations/users has been reached";

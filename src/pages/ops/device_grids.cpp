@@ -180,6 +180,7 @@ void wire_device_editors(AppContext& ctx) {
     wire_snmp_editor(ctx);
     wire_ipgpo_editor(ctx);
     wire_scte18_editor(ctx);
+    wire_vision_editor(ctx);
     ctx.c("combo_ipgpo_test_type").setLines({"Outputs OFF", "Outputs ON"});
     ctx.c("combo_ipgpo_test_type").setItemIndex(0);
     for (const char* b : {"btn_test_ipgpo", "btn_test_scte18", "btn_test_prismet"}) ctx.c(b).setCaption("Test");
