@@ -7,25 +7,27 @@
 namespace ondrel {
 
 void wire_editor_panel(AppContext& ctx, const EditorPanel& p) {
-    ctx.vm.declare({kEndecEditorDialog, p.panel, p.accept, p.cancel});
-    ctx.c(kEndecEditorDialog).setCaption("Encoder/Decoder Configuration");
-    ctx.c(kEndecEditorDialog).setVisible(false);
+    ctx.vm.declare({p.dialog, p.panel, p.accept});
+    if (!p.cancel.isEmpty()) ctx.vm.declare({p.cancel});
+    ctx.c(p.dialog).setCaption("Encoder/Decoder Configuration");
+    ctx.c(p.dialog).setVisible(false);
     ctx.c(p.panel).setVisible(false);
     Component* accept = &ctx.c(p.accept);
     QObject::connect(accept, &Component::clicked, accept, [accept] { accept->setTag(1); });
-    QObject::connect(&ctx.c(p.cancel), &Component::clicked, accept, [accept] { accept->setTag(-1); });
+    if (!p.cancel.isEmpty())
+        QObject::connect(&ctx.c(p.cancel), &Component::clicked, accept, [accept] { accept->setTag(-1); });
 }
 
 EditorSession::EditorSession(AppContext& ctx, const EditorPanel& p) : ctx_(ctx), p_(p) {
     ctx_.c("pgcMain").setEnabled(false);
     ctx_.c(p_.accept).setTag(0);
     ctx_.c(p_.panel).setVisible(true);
-    ctx_.c(kEndecEditorDialog).setVisible(true);
+    ctx_.c(p_.dialog).setVisible(true);
 }
 
 EditorSession::~EditorSession() {
     ctx_.c(p_.panel).setVisible(false);
-    ctx_.c(kEndecEditorDialog).setVisible(false);
+    ctx_.c(p_.dialog).setVisible(false);
     ctx_.c("pgcMain").setEnabled(true);
 }
 

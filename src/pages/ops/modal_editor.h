@@ -17,6 +17,7 @@ struct EditorPanel {
     QString panel;
     QString accept;
     QString cancel;
+    QString dialog = kEndecEditorDialog;
 };
 
 // Connects the panel's accept and cancel buttons to the accept button's Tag.

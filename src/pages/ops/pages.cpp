@@ -1,5 +1,6 @@
 #include "pages/ops/pages.h"
 
+#include "pages/ops/device_editors.h"
 #include "pages/ops/list_editors.h"
 
 namespace ondrel {
@@ -56,6 +57,7 @@ void set_up_pages(AppContext& ctx) {
     wire_events_editor(ctx);
     wire_counties_editor(ctx);
     wire_users_editor(ctx);
+    wire_device_editors(ctx);
 }
 
 void fill_all_pages(AppContext& ctx) {
@@ -67,6 +69,7 @@ void fill_all_pages(AppContext& ctx) {
         if (page.tab == "tab_general") fill_counties_grid(ctx);
         if (page.tab == "tab_audio_cfg") fill_users_grid(ctx);
     }
+    fill_device_grids(ctx);
 }
 
 }  // namespace ondrel

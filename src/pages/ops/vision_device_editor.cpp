@@ -1,0 +1,148 @@
+// The "Prismet" page's overlay device list editor and the vision device panel.
+#include <algorithm>
+
+#include "pages/ops/device_editors.h"
+#include "pages/ops/modal_editor.h"
+#include "pages/ops/settings_page.h"
+
+namespace ondrel {
+namespace {
+
+const EditorPanel kVisionPanel{"panel_vision_config", "btn_vision_accept", "btn_vision_cancel", kDeviceEditorDialog};
+// The block keeps horizontal positions up to 850 and resets larger ones, so the spins stop there.
+constexpr int kMaxX = 850, kMaxY = 479, kDefaultPosition = 40;
+
+struct Box {
+    const char* name;
+    const char* caption;
+    std::uint32_t VisionEntry::*field;
+};
+const Box kBoxes[] = {{"cb_vision_gpi2", "Use Input Trigger (GPI-2)", &VisionEntry::use_gpi2},
+                      {"cb_vision_gpi4", "Use Hold-off Input (GPI-4)", &VisionEntry::use_gpi4},
+                      {"cb_vision_alert_image", "Show EAS Alert Image", &VisionEntry::show_alert_image},
+                      {"cb_vision_station_logo", "Show Station ID Logo", &VisionEntry::show_logo},
+                      {"cb_vision_full_screen", "Full screen replacement", &VisionEntry::full_screen}};
+
+struct Spin {
+    const char* name;
+    int min, max;
+    std::uint32_t VisionEntry::*field;
+};
+const Spin kSpins[] = {{"spin_vision_tcp_port", 1, 65535, &VisionEntry::port},
+                       {"spin_vision_stream_port", 1, 65535, &VisionEntry::udp_port},
+                       {"spin_alert_image_xpos", 1, kMaxX, &VisionEntry::alert_image_x},
+                       {"spin_alert_image_ypos", 1, kMaxY, &VisionEntry::alert_image_y},
+                       {"spin_station_id_xpos", 1, kMaxX, &VisionEntry::logo_x},
+                       {"spin_station_id_ypos", 1, kMaxY, &VisionEntry::logo_y}};
+
+void show_device(AppContext& ctx, const VisionEntry& d) {
+    ctx.c("edit_vision_name").setText(QString::fromStdString(d.name));
+    ctx.c("edit_vision_ip").setText(d.ip ? QString::fromStdString(ip_to_text(d.ip)) : QString());
+    for (const Spin& s : kSpins) ctx.c(s.name).setPosition(static_cast<int>(d.*s.field));
+    for (const Box& b : kBoxes) ctx.c(b.name).setChecked(d.*b.field != 0);
+    ctx.c("cb_vision_streaming").setChecked(d.flags & VisionEntry::kFlagStreamingAudio);
+    ctx.c("combo_vision_resolution").setItemIndex(std::clamp(static_cast<int>(d.resolution), 1, 3) - 1);
+    show_locations(ctx, "list_vision_fips", "cb_all_fips", d.locations);
+}
+
+bool take_device(AppContext& ctx, VisionEntry& d, int slot) {
+    const auto ip = ip_from_text(ctx.c("edit_vision_ip").text().trimmed().toStdString());
+    if (!ip || !ip_is_valid_device_address(*ip) || ctx.cfg().vision.find_device(*ip, slot) >= 0) return false;
+    bool none_ticked = false;
+    LocationList codes = take_locations(ctx, "list_vision_fips", "cb_all_fips", none_ticked);
+    if (none_ticked) return false;
+    d.name = ctx.c("edit_vision_name").text().left(31).toStdString();
+    d.ip = *ip;
+    for (const Spin& s : kSpins) {
+        Component& c = ctx.c(s.name);
+        d.*s.field = static_cast<std::uint32_t>(std::clamp(c.position(), c.min(), c.max()));
+    }
+    for (const Box& b : kBoxes) d.*b.field = ctx.c(b.name).checked() ? 1 : 0;
+    if (ctx.c("cb_vision_streaming").checked()) d.flags |= VisionEntry::kFlagStreamingAudio;
+    else d.flags &= ~VisionEntry::kFlagStreamingAudio;
+    d.resolution = static_cast<std::uint32_t>(std::clamp(ctx.c("combo_vision_resolution").itemIndex(), 0, 2) + 1);
+    d.locations = codes;
+    d.location_count = recount_locations(d.locations, true);
+    return true;
+}
+
+bool edit_device(AppContext& ctx, VisionEntry& d, int slot, const QString& title) {
+    EditorSession session(ctx, kVisionPanel);
+    show_device(ctx, d);
+    return session.run([&] { return take_device(ctx, d, slot); }, kVisionInvalidMessage, title);
+}
+
+bool store(AppContext& ctx, const VisionEntry& d, int slot) {
+    VisionBlock& block = ctx.cfg().vision;
+    if (block.put_device(d, slot) < 0) return false;
+    block.normalise();
+    mark_changed(ctx, block);
+    fill_vision_grid(ctx);
+    return true;
+}
+
+}  // namespace
+
+void click_add_vision(AppContext& ctx) {
+    const VisionBlock& block = ctx.cfg().vision;
+    if (device_table::count_valid(std::span<const VisionEntry>(block.devices.data(), VisionBlock::kMaxDevices)) >=
+        VisionBlock::kMaxDevices) {
+        if (ctx.op) ctx.op->message(kVisionLimitMessage, kVisionLimitTitle, Operator::Icon::Warning);
+        return;
+    }
+    VisionEntry d;
+    d.alert_image_x = d.alert_image_y = d.logo_x = d.logo_y = kDefaultPosition;
+    if (!edit_device(ctx, d, -1, kVisionAddErrorTitle)) return;
+    if (!store(ctx, d, -1) && ctx.op) ctx.op->message(kVisionAddFailedMessage, kVisionAddErrorTitle, Operator::Icon::Error);
+}
+
+void click_edit_vision(AppContext& ctx) {
+    const int slot = selected_device(ctx, "list_vision_devices");
+    if (slot < 0) return;
+    const VisionEntry stored = ctx.cfg().vision.devices[static_cast<std::size_t>(slot)];
+    VisionEntry d = stored;
+    if (!edit_device(ctx, d, slot, kVisionModifyErrorTitle) || d == stored) return;
+    if (!store(ctx, d, slot) && ctx.op)
+        ctx.op->message(kVisionModifyFailedMessage, kVisionModifyErrorTitle, Operator::Icon::Error);
+}
+
+void click_delete_vision(AppContext& ctx) {
+    const int slot = selected_device(ctx, "list_vision_devices");
+    if (slot < 0) return;
+    VisionBlock& block = ctx.cfg().vision;
+    block.delete_device(slot);
+    mark_changed(ctx, block);
+    fill_vision_grid(ctx);
+}
+
+void wire_vision_editor(AppContext& ctx) {
+    ctx.vm.declare({"list_vision_devices", "btn_add_vision", "btn_edit_vision", "btn_delete_vision", "edit_vision_name",
+                    "edit_vision_ip", "cb_vision_streaming", "combo_vision_resolution", "list_vision_fips",
+                    "cb_all_fips"});
+    for (const Spin& s : kSpins) {
+        ctx.vm.declare({s.name});
+        ctx.c(s.name).setMin(s.min);
+        ctx.c(s.name).setMax(s.max);
+    }
+    for (const Box& b : kBoxes) {
+        ctx.vm.declare({b.name});
+        ctx.c(b.name).setCaption(b.caption);
+    }
+    wire_editor_panel(ctx, kVisionPanel);
+    ctx.c("cb_vision_streaming").setCaption("Use streaming audio for open ended audio");
+    ctx.c("combo_vision_resolution").setLines({"525", "720", "1080"});
+    ctx.c("edit_vision_name").setProperty("MaxLength", 31);
+    ctx.c("edit_vision_ip").setProperty("MaxLength", 16);
+    AppContext* c = &ctx;
+    QObject::connect(&ctx.c("btn_add_vision"), &Component::clicked, &ctx.vm, [c] { click_add_vision(*c); });
+    QObject::connect(&ctx.c("btn_edit_vision"), &Component::clicked, &ctx.vm, [c] { click_edit_vision(*c); });
+    QObject::connect(&ctx.c("btn_delete_vision"), &Component::clicked, &ctx.vm, [c] { click_delete_vision(*c); });
+    QObject::connect(&ctx.c("list_vision_devices"), &Component::doubleClicked, &ctx.vm, [c] { click_edit_vision(*c); });
+    wire_grid_keys(ctx, "list_vision_devices", [c] { click_edit_vision(*c); }, [c] { click_delete_vision(*c); });
+    QObject::connect(&ctx.c("list_vision_fips"), &Component::edited, &ctx.vm,
+                     [c] { check_location_limit(*c, "list_vision_fips"); });
+    QObject::connect(&ctx.c("cb_all_fips"), &Component::edited, &ctx.vm,
+                     [c] { c->c("list_vision_fips").setEnabled(!c->c("cb_all_fips").checked()); });
+}
+
+}  // namespace ondrel
