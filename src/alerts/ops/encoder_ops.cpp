@@ -97,15 +97,20 @@ void refresh_encoder_counties(AppContext& ctx) {
     rebuild_header(ctx);
 }
 
+void fill_encoder_event_list(AppContext& ctx) {
+    ctx.vm.declare({"cboEncode"});
+    QStringList events;
+    for (const std::string& item : encoder_event_items()) events << q(item);
+    ctx.c("cboEncode").setLines(events);
+    ctx.c("cboEncode").setItemIndex(encoder_event_item_index("RWT"));
+}
+
 void bind_encoder_controls(AppContext& ctx) {
     ctx.vm.declare(encoder_components());
     ctx.c("btnEncoder").setCaption("Encoder");
     ctx.c("btnExitEncoder").setCaption("Close\r\nEncoder");
     ctx.c("pnlEncoder").setVisible(false);
-    QStringList events;
-    for (const std::string& item : encoder_event_items()) events << q(item);
-    ctx.c("cboEncode").setLines(events);
-    ctx.c("cboEncode").setItemIndex(encoder_event_item_index("RWT"));
+    fill_encoder_event_list(ctx);
     Component& hours = ctx.c("spnDurHr");
     hours.setMin(0);
     hours.setMax(24);

@@ -23,6 +23,8 @@ const QStringList& encoder_components();
 // Declares the components, gives them their captions, items and defaults, fills the county list
 // from the site's configuration and connects the handlers.
 void bind_encoder_controls(AppContext& ctx);
+// Fills the event list `cboEncode` and selects the weekly test (set-up of the pages does it too).
+void fill_encoder_event_list(AppContext& ctx);
 // Refills the county list from the site's configuration (after a site switch or a retrieve).
 void refresh_encoder_counties(AppContext& ctx);
 

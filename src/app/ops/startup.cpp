@@ -10,10 +10,9 @@
 #include <cerrno>
 #include <limits>
 
-#include "alerts/encoder_header.h"
 #include "alerts/ops/abort_utility.h"
+#include "alerts/ops/encoder_ops.h"
 #include "config/board_info.h"
-#include "config/event_table.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "pages/ops/pages.h"
@@ -69,16 +68,6 @@ void remove_stale_temporaries(const std::string& folder) {
         if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dir.remove(name);
     }
-}
-
-// The encoder panel's event list, as the encoder utility shows and reads it (one list, one order).
-void fill_encode_event_list(AppContext& ctx) {
-    QStringList items;
-    for (const std::string& item : encoder_event_items()) items << q(item);
-    ctx.vm.declare({"cboEncode"});
-    auto& list = ctx.c("cboEncode");
-    list.setLines(items);
-    list.setItemIndex(encoder_event_item_index("RWT"));
 }
 
 QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {
@@ -143,7 +132,7 @@ void build_pages(AppContext& ctx, bool setup) {
         ctx.c("tab_ctl_debug").setLines({"   Flash   ", "  Terminal  "});
         ctx.c("pnlAbout").setVisible(false);
         ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
-        fill_encode_event_list(ctx);
+        fill_encoder_event_list(ctx);
         set_up_pages(ctx);
     }
     ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
