@@ -1,6 +1,8 @@
 // The main window with its real widgets: the pages in order, page changes, the Main page's fields and
 // the transfer buttons against the stand-in unit.
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include "config/ip_text.h"
@@ -62,9 +64,8 @@ TEST_F(WindowTest, SwitchingPagesWritesPendingChangesAndFillsTheLogsPage) {
 
 TEST_F(WindowTest, RetrieveAndProgramThroughTheButtons) {
     tcp_unit();
-    // The operator types the unit's address, port and password; the site keeps them (the password
-    // only when remembered: a retrieve refreshes the Main page from the site).
-    if (!widget<QAbstractButton>("cb_remember_password")->isChecked()) click("cb_remember_password");
+    // The operator types the unit's address, port and password (not remembered, so the site file
+    // never holds it).
     for (const auto& [name, text] : {std::pair{"edit_comm_ip", QString("127.0.0.1")},
                                      std::pair{"spin_comm_tcp_port", QString::number(tcp_port)},
                                      std::pair{"edit_comm_password", QString("1234")}}) {
@@ -81,9 +82,22 @@ TEST_F(WindowTest, RetrieveAndProgramThroughTheButtons) {
 
     app.op.answers.push_back(true);  // "Retrieve Configuration?" — yes
     click("btn_retrieve_config");
+    EXPECT_EQ(widget<QLineEdit>("edit_comm_password")->text(), "1234")
+        << "the refresh after a retrieve keeps the typed (not remembered) password";
     EXPECT_EQ(QString::fromStdString(stored()->system_settings.station_id).trimmed(), "KRTV");
     EXPECT_FALSE(c("panel_config_changed").visible());
     EXPECT_TRUE(window->pages()->isEnabled()) << "the pages stay disabled after the operation";
+
+    // About shows the retrieved board information over the whole window; OK puts it away.
+    click("btn_about");
+    QWidget* about = window->findChild<QWidget*>("pnlAbout");
+    ASSERT_TRUE(about && about->isVisible());
+    EXPECT_EQ(about->size(), window->size());
+    const QString board = widget<QPlainTextEdit>("mmoAbout")->toPlainText();
+    EXPECT_TRUE(board.contains("System Version: ")) << board.toStdString();
+    EXPECT_TRUE(widget<QLabel>("lblAbout")->text().startsWith("Morvane Ondrel Configuration Program Version 8.09"));
+    click("btn_close_about");
+    EXPECT_FALSE(about->isVisible());
 
     ctx().cfg().system_settings.station_id = "KPGM    ";
     ctx().cfg().system_settings.changed = true;

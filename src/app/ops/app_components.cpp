@@ -5,7 +5,7 @@ namespace ondrel {
 void declare_app_components(ViewModel& vm) {
     // The main window, its page control and pages, the status bar and the changed-configuration notice.
     vm.declare({"Tondrel_wnd", "pgcMain", "main_status_bar", "panel_config_changed", "label_curr_site", "lblAbout", "pnlAbout",
-                "mmoAbout", "cbDebug", "tab_ctl_debug"});
+                "mmoAbout", "btn_about", "btn_close_about", "cbDebug", "tab_ctl_debug"});
     QStringList pages;
     for (const auto& page : ViewModel::main_pages()) pages << page.first;
     vm.declare(pages);

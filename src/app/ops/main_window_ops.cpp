@@ -23,4 +23,12 @@ void dblclick_config_changed(AppContext& ctx) {
         program_configuration_hook(ctx);
 }
 
+void click_about(AppContext& ctx) {
+    ctx.c("pnlAbout").setVisible(true);
+}
+
+void click_close_about(AppContext& ctx) {
+    ctx.c("pnlAbout").setVisible(false);
+}
+
 }  // namespace ondrel

@@ -1,4 +1,4 @@
-// Handlers of the main window itself: page changes and the changed-configuration notice.
+// Handlers of the main window itself: page changes, the changed-configuration notice and the About panel.
 #pragma once
 
 #include "app/ops/app_context.h"
@@ -9,5 +9,9 @@ namespace ondrel {
 void pgc_main_change(AppContext& ctx, int new_index);
 // dblclick_config_changed: offers to program the unit now.
 void dblclick_config_changed(AppContext& ctx);
+// The About panel: shown over the whole window with the program caption and the board information of
+// the last retrieve; OK hides it again.
+void click_about(AppContext& ctx);
+void click_close_about(AppContext& ctx);
 
 }  // namespace ondrel

@@ -135,13 +135,14 @@ void build_pages(AppContext& ctx, bool setup) {
         fill_encoder_event_list(ctx);
         set_up_pages(ctx);
     }
-    ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
     // A refresh of the same site (after a retrieve) keeps a password the operator typed but did not
-    // ask to remember; otherwise the next operation on the unit would be refused.
+    // ask to remember; otherwise the next operation on the unit would be refused. A retrieve runs with
+    // site_switching set as well, so the site's name tells a refresh from a switch.
+    const bool same_site = !setup && ctx.c("label_curr_site").caption() == q(ctx.state.site_name);
     const QString typed_password = ctx.c("edit_comm_password").text();
+    ctx.c("label_curr_site").setCaption(q(ctx.state.site_name));
     show_comm_settings(ctx);
-    if (!setup && !ctx.state.site_switching && !ctx.cfg().main_info.remember_password())
-        ctx.c("edit_comm_password").setText(typed_password);
+    if (same_site && !ctx.cfg().main_info.remember_password()) ctx.c("edit_comm_password").setText(typed_password);
     fill_all_pages(ctx);
     ctx.c("mmoAbout").setLines(about_lines(ctx.cfg().board_info, ctx.cfg().main_info));
 }

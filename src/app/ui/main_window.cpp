@@ -1,16 +1,20 @@
 #include "app/ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "app/ops/main_window_ops.h"
 #include "app/ops/startup.h"
 #include "app/ui/binding.h"
 #include "pages/ui/pages.h"
+#include "app/ui/page_binder.h"
+#include "ui_about_panel.h"
 
 namespace ondrel::ui {
 
@@ -26,6 +30,7 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     fit_page_captions();
     bind_pages();
     wire_debug_mode();
+    build_about_panel();
 
     auto& caption = ctx_.c("Tondrel_wnd");
     // The caption, and how long tool tips stay up ("HintHidePause", milliseconds).
@@ -83,6 +88,11 @@ void MainWindow::build_status_bar() {
     notice_->installEventFilter(this);
     bind_label(notice_, ctx_.c("panel_config_changed"));
     statusBar()->addPermanentWidget(notice_);
+    auto* about = new QToolButton(this);
+    about->setObjectName("btn_about");
+    about->setText("About");
+    about->setAutoRaise(true);
+    statusBar()->addPermanentWidget(about);
 }
 
 void MainWindow::bind_pages() {
@@ -113,6 +123,29 @@ void MainWindow::wire_debug_mode() {
         show_debug.setChecked(!ctx_.state.debug_mode);
         apply_debug_mode(ctx_, show_debug.checked());
     });
+}
+
+// pnlAbout covers the whole window when shown. "About" at the end of the status bar (or F1) shows it.
+void MainWindow::build_about_panel() {
+    auto* about = findChild<QToolButton*>("btn_about");
+    auto* panel = new QFrame(this);
+    Ui::AboutPanel form;
+    form.setupUi(panel);
+    panel->setGeometry(0, 0, width(), height());
+    bind_named_widgets(panel, ctx_.vm);
+    bind_button(about, ctx_.c("btn_about"));
+
+    auto& shown = ctx_.c("pnlAbout");
+    auto sync = [panel, &shown] {
+        panel->setVisible(shown.visible());
+        if (shown.visible()) panel->raise();
+    };
+    sync();
+    connect(&shown, &Component::changed, panel, sync);
+    connect(&ctx_.c("btn_about"), &Component::clicked, this, [this] { click_about(ctx_); });
+    connect(&ctx_.c("btn_close_about"), &Component::clicked, this, [this] { click_close_about(ctx_); });
+    auto* keys = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(keys, &QShortcut::activated, this, [this] { click_about(ctx_); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

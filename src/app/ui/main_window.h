@@ -32,6 +32,7 @@ private:
     void build_status_bar();
     void bind_pages();
     void wire_debug_mode();
+    void build_about_panel();
 
     AppContext& ctx_;
     QTabWidget* pages_ = nullptr;
