@@ -287,7 +287,10 @@ void wire_scte18_descriptor_panel(AppContext& ctx) {
                     "combo_scte18_descriptor_type", "edit_scte18_custom_descriptor", "cb_inband_details",
                     "edit_vecima_igmp_v2", "edit_vecima_igmp_v3"});
     for (const char* group : kTypeGroups)
-        if (group) ctx.vm.declare({group});
+        if (group) {
+            ctx.vm.declare({group});
+            ctx.c(group).setVisible(false);
+        }
     for (const Spin& s : kSpins) {
         ctx.vm.declare({s.name});
         ctx.c(s.name).setMin(s.min);
