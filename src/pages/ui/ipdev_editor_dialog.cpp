@@ -1,6 +1,7 @@
 #include "pages/ui/ipdev_editor_dialog.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
@@ -29,6 +30,8 @@ void add_panel(AppContext& ctx, QDialog* dialog, QVBoxLayout* layout) {
     panel.setupUi(form);
     form->layout()->setContentsMargins(0, 0, 0, 0);
     apply_page_conventions(form);
+    // A choice shows its whole text (the descriptor kinds are long), unlike the pages' narrow combos.
+    for (auto* combo : form->findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(form);
     // Enter in a field presses no button: with several panels and their Add/Edit buttons, a stray Enter
     // would otherwise act on whichever button had focus last.
@@ -44,6 +47,7 @@ IpdevEditorDialog::IpdevEditorDialog(AppContext& ctx, QWidget* parent) : QDialog
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // the dialog fits the one panel shown
+    layout->setSpacing(0);                             // the hidden panels take no room
     add_panel<Ui::IpdevSaPanel>(ctx, this, layout);
     add_panel<Ui::IpdevScte18Panel>(ctx, this, layout);
     add_panel<Ui::IpdevScte18DescriptorsPanel>(ctx, this, layout);
