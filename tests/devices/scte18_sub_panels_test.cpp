@@ -151,6 +151,28 @@ TEST_F(Scte18SubPanels, VecimaStandsAloneInTheFirstSlot) {
     EXPECT_FALSE(stored().flags & Scte18Recipient::kFlagVecima);
 }
 
+TEST_F(Scte18SubPanels, FourSlotsAndNoneFreesOne) {
+    add_recipient([&] {
+        for (const char* text : {"0101", "0202", "0303", "0404"}) custom(0, text);
+        // A fifth is refused before any panel opens.
+        choose("combo_scte18_descriptor", 0);
+        f.c("btn_scte18_descriptors").click();
+        // "None" on the second one empties its slot, and the next one added takes that slot.
+        edit_descriptor(2, [&] {
+            EXPECT_EQ(f.c("label_scte18_descriptor_slot").caption(), "Descriptor 2");
+            EXPECT_EQ(f.c("edit_scte18_custom_descriptor").text(), "0202");
+            choose("combo_scte18_descriptor_type", kNone);
+            f.c("btn_scte18_descriptor_ok").click();
+        });
+        EXPECT_EQ(f.c("combo_scte18_descriptor").lines().size(), 4);
+        custom(0, "0505");
+    });
+    EXPECT_EQ(said(kDescriptorsCountReached), 1);
+    ASSERT_EQ(stored().descriptor_count, 4);
+    const Bytes firsts[] = {{0x01, 0x01}, {0x05, 0x05}, {0x03, 0x03}, {0x04, 0x04}};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(payload(stored().descriptors[i]), firsts[i]) << "slot " << i;
+}
+
 TEST_F(Scte18SubPanels, DescriptorExceptionChannelsStopAtTheirLimits) {
     struct Case {
         Type type;
