@@ -21,6 +21,7 @@
 #include "alerts/ops/cap_sender.h"
 #include "pages/ops/audio_upload.h"
 #include "pages/ui/endec_editor_dialog.h"
+#include "pages/ui/ipdev_editor_dialog.h"
 #include "sites/ops/site_ops.h"
 #include "transfer/ops/config_transfer.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     ctx.op = &op;
     ondrel::ui::MessageDialog dialog(ctx, &window);
     ondrel::ui::EndecEditorDialog editor(ctx, &window);
+    ondrel::ui::IpdevEditorDialog device_editor(ctx, &window);
     ondrel::wire_site_panel(ctx);
     ondrel::bind_comm_panel(ctx);
     ondrel::bind_transfer_buttons(ctx);

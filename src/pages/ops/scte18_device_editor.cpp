@@ -1,8 +1,11 @@
 // The "SCTE-18 " page's recipient list editor and the recipient panel with its transport rules. The
-// recipient's descriptors, exceptions and locations are kept as they are by this panel.
+// recipient's descriptors, exceptions and locations are edited on panels of their own
+// (device_scte18_panels.h), opened from this one.
+#include <QObject>
 #include <algorithm>
 
 #include "pages/ops/device_editors.h"
+#include "pages/ops/device_scte18_panels.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/settings_page.h"
 
@@ -10,6 +13,11 @@ namespace ondrel {
 namespace {
 
 const EditorPanel kScte18Panel{"panel_scte18_config", "btn_scte18_accept", "btn_scte18_cancel", kDeviceEditorDialog};
+// The unit keeps 10 bits of a channel number: a larger one would reach the set-top boxes as another channel.
+constexpr int kMaxChannel = 1023;
+inline const QString kDescriptorsDroppedMessage =
+    "Not every SCTE-18 descriptor could be kept.\nThe descriptors of a recipient may not exceed 512 bytes in all; "
+    "those beyond were removed.";
 
 struct Spin {
     const char* name;
@@ -18,8 +26,8 @@ struct Spin {
 const Spin kSpins[] = {{"spin_scte18_port", 1, 65535},      {"spin_scte18_mtu", 1, 1500},
                        {"spin_scte18_repeats", 0, 60},      {"spin_startup_repeat", 0, 7},
                        {"spin_scte18_group", 0, 31},        {"spin_scte18_oob_source", 0, 65535},
-                       {"spin_scte18_oob_audio", 0, 65535}, {"spin_scte18_major_chan", 0, 65535},
-                       {"spin_scte18_minor_chan", 0, 65535}};
+                       {"spin_scte18_oob_audio", 0, 65535}, {"spin_scte18_major_chan", 0, kMaxChannel},
+                       {"spin_scte18_minor_chan", 0, kMaxChannel}};
 
 struct Box {
     const char* name;
@@ -65,6 +73,7 @@ bool take_recipient(AppContext& ctx, Scte18Recipient& r, int slot) {
     bool pid_ok = false;
     const uint pid = ctx.c("edit_scte18_pid").text().trimmed().toUInt(&pid_ok, 16);
     if (!ip || !device_table::valid_endpoint(*ip, port) || !pid_ok || pid > 0x1FFF) return false;
+    if (r.location_count == 0) return false;  // its location panel left no location ticked
     if (ctx.cfg().scte18.find_recipient(*ip, port, slot) >= 0) return false;
     r.name = ctx.c("edit_scte18_name").text().left(31).toStdString();
     r.ip = *ip;
@@ -88,7 +97,22 @@ bool take_recipient(AppContext& ctx, Scte18Recipient& r, int slot) {
 bool edit_recipient(AppContext& ctx, Scte18Recipient& r, int slot, const QString& title) {
     EditorSession session(ctx, kScte18Panel);
     show_recipient(ctx, r);
+    show_scte18_descriptor_choices(ctx, r);
+    // The buttons that open the descriptor, exception and location panels act on this copy while it is open.
+    QObject scope;
+    Scte18Recipient* edited = &r;
+    QObject::connect(&ctx.c("btn_scte18_descriptors"), &Component::clicked, &scope,
+                     [&ctx, edited] { click_scte18_descriptors(ctx, *edited); });
+    QObject::connect(&ctx.c("btn_scte18_exceptions"), &Component::clicked, &scope,
+                     [&ctx, edited] { click_scte18_exceptions(ctx, *edited); });
+    QObject::connect(&ctx.c("btn_scte18_fips"), &Component::clicked, &scope,
+                     [&ctx, edited] { click_scte18_fips(ctx, *edited); });
     return session.run([&] { return take_recipient(ctx, r, slot); }, kScte18InvalidMessage, title);
+}
+
+int descriptors_in_use(const Scte18Recipient& r) {
+    return static_cast<int>(std::count_if(r.descriptors.begin(), r.descriptors.end(),
+                                          [](const Scte18Descriptor& d) { return d.recognised(); }));
 }
 
 bool store(AppContext& ctx, const Scte18Recipient& r, int slot) {
@@ -97,6 +121,12 @@ bool store(AppContext& ctx, const Scte18Recipient& r, int slot) {
     block.normalise();
     mark_changed(ctx, block);
     fill_scte18_grid(ctx);
+    // The block keeps descriptors up to 512 bytes in all, more than the editor checks: say so rather
+    // than let a descriptor vanish unnoticed.
+    const int kept = block.find_recipient(r.ip, r.port);
+    if (kept >= 0 && descriptors_in_use(block.recipients[static_cast<std::size_t>(kept)]) < descriptors_in_use(r) &&
+        ctx.op)
+        ctx.op->message(kDescriptorsDroppedMessage, kScte18DescriptorTitle, Operator::Icon::Warning);
     return true;
 }
 
@@ -157,6 +187,7 @@ void wire_scte18_editor(AppContext& ctx) {
         ctx.c(b.name).setCaption(b.caption);
     }
     wire_editor_panel(ctx, kScte18Panel);
+    wire_scte18_sub_panels(ctx);
     ctx.c("cb_scte18_disable_abort").setCaption("Disable Abort Messages");
     ctx.c("edit_scte18_name").setProperty("MaxLength", 31);
     ctx.c("edit_scte18_ip").setProperty("MaxLength", 16);
