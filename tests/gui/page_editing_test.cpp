@@ -34,10 +34,13 @@ protected:
         started->start();
         QObject::connect(poll, &QTimer::timeout, poll, [this, poll, panel, act, started] {
             QWidget* w = editor->findChild<QWidget*>(panel);
+            // Stopped first: a deferred delete waits for this loop level, and act() may run a nested one.
             if (w && w->isVisible()) {
+                poll->stop();
                 poll->deleteLater();
                 act();
             } else if (started->elapsed() > 5000) {
+                poll->stop();
                 poll->deleteLater();
                 ADD_FAILURE() << panel << " never showed";
                 editor->close();
