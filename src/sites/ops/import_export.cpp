@@ -80,6 +80,7 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
     cfg.system_settings.set_site_name(name);
     build_pages(ctx, false);
     apply_comm_device(ctx);
+    ctx.state.site_switching = false;
     const bool saved = cfg.save(site_file);
     if (!saved && ctx.op)
         ctx.op->message("The configuration could not be saved to\n" + q(site_file), "Save Error",
