@@ -54,14 +54,15 @@ protected:
     AppFixture f;
 };
 
-TEST_F(ImportExport, ExportWritesTheSiteWithItsPendingEditsAndCutsOnlyTheFileName) {
+TEST_F(ImportExport, ExportButtonWritesTheSiteWithItsPendingEditsAndCutsOnlyTheFileName) {
     f.c("edit_comm_tel_num").setText("555-0199");
     f.ctx->cfg().main_info.changed = true;
     f.ctx->cfg().config_changed = true;
     const std::string folder = f.folder.path() + "exports.2026/";
     QDir().mkpath(q(folder));
     f.op.files.push_back(q(folder + "north.v2.cfg"));
-    click_import_config(*f.ctx, true);
+    bind_site_buttons(*f.ctx);
+    f.c("btn_export_config").click();
 
     ASSERT_TRUE(exists(folder + "north.cfg")) << "a full stop in the folder's name is kept";
     EXPECT_EQ(stored(folder + "north.cfg")->main_info.telephone, "555-0199");
