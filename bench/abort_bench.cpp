@@ -2,8 +2,11 @@
 //  - one pass over 1,024 answering units, beside a bare client that connects, sends the same frame and
 //    waits for 32 bytes back with the same number of connections in flight;
 //  - one pass over 1,024 units of which 100 are silent (argument: the pass's time limit in ms; a
-//    silent unit holds its connection for twice the limit).
-// Run: build/bench/abort_bench (wall time per pass).
+//    silent unit holds its connection for twice the limit);
+//  - the whole run of the utility (three passes, 4, 10 and 30 s) over 1,024 units of which 100 are
+//    silent, with two bounds of units in flight (argument: the bound; the run's own is 256).
+//    Its goal is the sum of the three pass limits plus a few seconds.
+// Run: build/bench/abort_bench (wall time per pass or run).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,8 +16,10 @@
 #include <deque>
 #include <memory>
 
+#include "alerts/abort_list.h"
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
+#include "app/ops/app_context.h"
 #include "app/ops/event_pump.h"
 #include "fleet_sim.h"
 #include "link/command_codes.h"
@@ -103,6 +108,31 @@ void BM_AbortPass1024With100Silent(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AbortPass1024With100Silent)->Arg(250)->Arg(4000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AbortRun1024With100Silent(benchmark::State& state) {
+    sim::FleetSimulator fleet;
+    const auto targets = fleet_of(fleet, 100);
+    AppContext ctx;
+    declare_abort_components(ctx.vm);
+    for (const ContactTarget& t : targets) ctx.state.abort_units.add(AbortUnit{t.ip, t.port, "", ""});
+    const AbortRunLimits kept = abort_run_limits();
+    abort_run_limits().max_in_flight = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<AbortUnitResult> results;
+        run_system_wide_abort(ctx, false, 0, kFleetSize - 1, &results);
+        std::size_t replied = 0;
+        for (const auto& r : results) replied += r.contacted;
+        if (replied != kFleetSize - 100) state.SkipWithError("unexpected number of answers");
+    }
+    abort_run_limits() = kept;
+    state.counters["pass_limits_s"] = (kept.pass_ms[0] + kept.pass_ms[1] + kept.pass_ms[2]) / 1000.0;
+}
+BENCHMARK(BM_AbortRun1024With100Silent)
+    ->Arg(64)
+    ->Arg(256)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace ondrel

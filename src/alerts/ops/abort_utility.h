@@ -40,10 +40,11 @@ inline const QString kFailedLine = "Failed to contact ";
 struct AbortRunLimits {
     int pass_ms[3] = {4000, 10000, 30000};
     // Units contacted at once. A unit that does not answer holds its connection for up to twice the
-    // pass's wait; 64 at a time lets a few dozen silent units cost about one such wait, while the
+    // pass's wait; 256 at a time lets a couple of hundred silent units cost about one such wait (100
+    // silent among 1,024 units: about 49 s for the three passes, against 97 s with 64), while the
     // sockets stay well below a process's default descriptor limit (1,024) and a burst of connects
     // stays modest for the network between the PC and the units.
-    int max_in_flight = 64;
+    int max_in_flight = 256;
 };
 // The limits in use (tests shorten the passes).
 AbortRunLimits& abort_run_limits();

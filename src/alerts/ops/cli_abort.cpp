@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <cerrno>
 #include <memory>
 #include <ostream>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "alerts/abort_list.h"
 #include "alerts/ops/abort_utility.h"
@@ -15,6 +21,7 @@
 #include "app/ops/cli_site_run.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
+#include "link/ops/session.h"
 
 namespace ondrel {
 namespace {
@@ -56,6 +63,56 @@ std::optional<AbortUnit> unit_from(const QString& ip_text, const QString& port_t
     }
     return AbortUnit{*ip, static_cast<std::uint16_t>(port), "", name.left(static_cast<int>(kAbortNameCapacity)).toStdString()};
 }
+
+// Ctrl-C during a run presses the busy dialog's CANCEL, as the operator would in the window: the run
+// stops at once and reports that it was cancelled. The signal handler only writes a byte into a socket
+// pair; the event loop reads it and presses the button. A second Ctrl-C ends the program outright.
+class CtrlCPressesCancel {
+public:
+    explicit CtrlCPressesCancel(AppContext& ctx) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) return;
+        write_end_ = fds_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this, &ctx] {
+            char byte;
+            if (::read(fds_[0], &byte, 1) == 1 && !pressed_) {
+                pressed_ = true;
+                ctx.c("btnEXT").click();
+            }
+        });
+        struct sigaction action {};
+        action.sa_handler = &on_interrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
+    }
+    ~CtrlCPressesCancel() {
+        if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
+        write_end_ = -1;
+        notifier_.reset();
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    CtrlCPressesCancel(const CtrlCPressesCancel&) = delete;
+    CtrlCPressesCancel& operator=(const CtrlCPressesCancel&) = delete;
+
+private:
+    static void on_interrupt(int) {
+        const int saved = errno;
+        if (write_end_ >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] ssize_t n = ::write(write_end_, &byte, 1);
+        }
+        errno = saved;
+    }
+
+    static inline volatile sig_atomic_t write_end_ = -1;
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_ {};
+    bool installed_ = false;
+    bool pressed_ = false;
+};
 
 int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     CliArgs args("abort-list", "Shows or edits the list of units the system-wide abort contacts (site_info.dat).");
@@ -164,14 +221,25 @@ int abort_all(const std::vector<std::string>& argv, std::ostream& out, std::ostr
         if (index < 0) return args.bad_usage(err, "no unit " + args.value_of("only").toStdString() + " in the list");
         first = last = static_cast<std::size_t>(index);
     }
+    // The dialog's CANCEL button does what it does in the window.
+    QObject::connect(&ctx->c("btnEXT"), &Component::clicked, &ctx->vm, [&ctx] { btn_ext_click(*ctx); });
     std::vector<AbortUnitResult> results;
-    run_system_wide_abort(*ctx, !args.is_set("test"), first, last, &results);
+    bool completed;
+    {
+        CtrlCPressesCancel ctrl_c(*ctx);
+        completed = run_system_wide_abort(*ctx, !args.is_set("test"), first, last, &results);
+    }
     std::size_t failed = 0;
     for (const AbortUnitResult& r : results) {
         out << (r.contacted ? "contacted" : "failed") << "\t" << describe(list.unit(r.index));
         if (r.contacted) out << "\treply code " << r.reply_code;
         out << "\n";
         if (!r.contacted) ++failed;
+    }
+    if (!completed) {
+        // The status window's newest line says so, as in the window.
+        const QStringList status = ctx->c("memo_abort_status").lines();
+        return args.failed(err, (status.isEmpty() ? kAbortCancelledLine : status.value(1, status.first())).toStdString());
     }
     if (failed) return args.failed(err, std::to_string(failed) + " of " + std::to_string(results.size()) +
                                             " units could not be contacted");

@@ -16,6 +16,8 @@
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "pages/ops/pages.h"
+#include "sites/legacy_site_db.h"
+#include "sites/ops/legacy_upgrade.h"
 #include "sites/ops/site_ops.h"
 #include "sites/site_names.h"
 
@@ -165,6 +167,11 @@ void form_create(AppContext& ctx) {
     // current format or their content changed on loading, so a start that changes nothing writes nothing.
     SiteConfig& cfg = ctx.cfg();
     set_site_files(ctx, {});
+    // A first start beside the older program's site database brings its units over as sites.
+    const std::string legacy_db = ctx.folders.app_folder + kLegacySiteDbName;
+    if (!file_exists(ctx.state.site_config_file) && file_exists(legacy_db) &&
+        file_exists(ctx.folders.configs_folder + "KXsys.cfg"))
+        upgrade_legacy_site_config(ctx, legacy_db, true);
     SiteFileLoad root = load_site_file(ctx, ctx.state.site_config_file);
     const Bytes settings_as_read = cfg.system_settings.encode_file();
     cfg.system_settings.validate();

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     ondrel::ui::EndecEditorDialog editor(ctx, &window);
     ondrel::ui::IpdevEditorDialog device_editor(ctx, &window);
     ondrel::wire_site_panel(ctx);
+    ondrel::bind_site_buttons(ctx);
     ondrel::bind_comm_panel(ctx);
     ondrel::bind_transfer_buttons(ctx);
     ondrel::bind_logs_page(ctx);

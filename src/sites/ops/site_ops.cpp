@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "app/ops/event_pump.h"
 #include "config/config_block.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
+#include "sites/ops/import_export.h"
 #include "sites/site_names.h"
 
 namespace ondrel {
@@ -80,14 +82,6 @@ QStringList selected_names(AppContext& ctx) {
     return names;
 }
 
-// True when a site file of that name exists, ignoring case, so site names stay distinct on every platform.
-bool site_exists_ignoring_case(const AppContext& ctx, const QString& name) {
-    QDir dir(q(ctx.folders.configs_folder));
-    for (const QString& f : dir.entryList({"*.cfg"}, QDir::Files))
-        if (f.compare(name + ".cfg", Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 void remove_site_files(const SiteFiles& files) {
     QFile::remove(q(files.config));
     QFile::remove(q(files.log));
@@ -134,6 +128,13 @@ bool root_file_holds(const std::string& root, const MainInfoBlock& wanted) {
 }
 
 }  // namespace
+
+bool site_exists_ignoring_case(const AppContext& ctx, const QString& name) {
+    QDir dir(q(ctx.folders.configs_folder));
+    for (const QString& f : dir.entryList({"*.cfg"}, QDir::Files))
+        if (f.compare(name + ".cfg", Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 void set_site_files(AppContext& ctx, const std::string& name) {
     SiteFiles f = files_of(ctx, name);
@@ -326,6 +327,20 @@ void click_add_site(AppContext& ctx, bool modify) {
         }
     }
     hide_site_panel(ctx);
+}
+
+void bind_site_buttons(AppContext& ctx) {
+    AppContext* c = &ctx;
+    auto bind = [&](const char* name, std::function<void()> f) {
+        Component* b = &ctx.c(name);
+        QObject::connect(b, &Component::clicked, b, std::move(f));
+    };
+    bind("btn_select_site", [c] { click_select_site(*c, false); });
+    bind("btn_delete_site", [c] { click_select_site(*c, true); });
+    bind("btn_add_site", [c] { click_add_site(*c, false); });
+    bind("btn_change_site", [c] { click_add_site(*c, true); });
+    bind("btn_export_config", [c] { click_import_config(*c, true); });
+    bind("btn_import_config", [c] { click_import_config(*c, false); });
 }
 
 }  // namespace ondrel

@@ -31,8 +31,14 @@ bool save_changed_blocks(AppContext& ctx);
 // Loads the communications fields of the main page from the main information block.
 void show_comm_settings(AppContext& ctx);
 
+// True when a site file of that name exists, ignoring case, so site names stay distinct on every platform.
+bool site_exists_ignoring_case(const AppContext& ctx, const QString& name);
+
 // Connects the site panel's buttons and list to the accept Tag the site operations wait on.
 void wire_site_panel(AppContext& ctx);
+
+// Connects the main page's site buttons (select, delete, add, modify, export, import) to their handlers.
+void bind_site_buttons(AppContext& ctx);
 
 // The handlers of the site buttons.
 void click_select_site(AppContext& ctx, bool delete_mode);
