@@ -19,6 +19,8 @@ struct FailureCase {
     QString detail;                       // the line under it (after a blank line for the card)
 };
 
+void PrintTo(const FailureCase& f, std::ostream* os) { *os << f.name; }
+
 class UpgradeFailure : public UpgradeTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(UpgradeFailure, EndsTheRunWithItsLineAndTheErrorSummary) {
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FtpUploadRefused", {FirmwareKind::NetworkCard}, "kelp", false, nullptr, 0, kCardFailed,
                     "!!! Error upgrading the Torvel firmware, could not program the firmware file"},
         FailureCase{"BootLoaderNeverAnswers", {FirmwareKind::Application}, "kelp", true, "no-reply@0xC0001", 0,
-                    "... Cannot Connect to the Varnix COM Port, Cannot Upgrade Firmware ...", ""},
+                    "... Cannot Connect to the Varnix COM Port, Cannot Upgrade Firmware ...",
+                    "... Programming the Varnix Firmware Files ..."},
         FailureCase{"BootLoaderBlockRefused", {FirmwareKind::BootLoader}, "kelp", true, "error=-3@0xC0004", 0,
                     "!!! Boot Loader Firmware Upgrade Failed !!!",
                     "    The boot loader did not acknowledge the data at 0x002020"},

@@ -1,5 +1,4 @@
 // The upgrade panel's components, its state, and the helpers its sources share.
-#include <QPointer>
 #include <algorithm>
 
 #include "app/ops/component_declarations.h"
@@ -47,9 +46,9 @@ void declare_upgrade_components(ViewModel& vm) {
 }
 
 UpgradeState& upgrade_state(AppContext& ctx) {
-    auto* holder = ctx.vm.findChild<UpgradeStateHolder*>("upgrade_state", Qt::FindDirectChildrenOnly);
-    if (!holder) holder = new UpgradeStateHolder(&ctx.vm);
-    return holder->state;
+    for (QObject* child : ctx.vm.children())
+        if (auto* holder = dynamic_cast<UpgradeStateHolder*>(child)) return holder->state;
+    return (new UpgradeStateHolder(&ctx.vm))->state;
 }
 
 UpgradeWaits& upgrade_waits() {
