@@ -13,7 +13,7 @@
 // "btnCancelUpgradeFiles"; "panel_advanced_upgrade" with "cb_upgrade_endec", "cb_upgrade_trvl",
 // "cb_upgrade_dsp", "cb_upgrade_fips", "cb_upgrade_boot", "btn_advanced_accept", "btn_advanced_cancel";
 // "pnlUpgradingFirmwareFiles" with "pbarUpgradeProgress", "pbarFileUpload", "lblFileProgress";
-// "pnlUpgradeComplete" with "btnUpgradeComplete". Greyed labels carry the dynamic property "Greyed".
+// "pnlUpgradeComplete" with "btnUpgradeComplete". A label that does not apply is greyed (disabled).
 #pragma once
 
 #include <QString>
