@@ -395,6 +395,7 @@ void reset_unit(UnitEngine& u) {
         auto header = decode_image_header(ByteSpan(s.flash).subspan(slot.address, kImageHeaderSize));
         if (header && header->tag == slot.tag) board.*slot.field = header->version;
     }
+    if (s.after_reset) s.after_reset(u);
 }
 
 }  // namespace ondrel::sim

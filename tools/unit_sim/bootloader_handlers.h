@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct BootLoaderState {
     // The serial commands and records received while in the boot loader, as text.
     std::vector<std::string> serial_log;
     Bytes serial_buffer;
+    // Runs after every reset (the unit then reboots).
+    std::function<void(UnitEngine&)> after_reset;
 };
 
 inline constexpr std::size_t kSimFlashSize = 2 * 1024 * 1024;

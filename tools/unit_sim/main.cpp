@@ -12,6 +12,7 @@
 #include "config_handlers.h"
 #include "demo_unit.h"
 #include "logs/log_file_format.h"
+#include "reboot_handlers.h"
 #include "sim_host.h"
 
 namespace {
@@ -37,6 +38,9 @@ const char* const kUsage =
     "                         (data/demo_unit/event_log.txt shows the form)\n"
     "  --empty                an empty unit: default configuration and no event log\n"
     "                         (without it the unit holds a site's configuration and log)\n"
+    "  --reboot-seconds S     how long a reset keeps the unit silent (3)\n"
+    "  --card-ftp-folder DIR  the folder the network card's FTP server stores uploads in; an\n"
+    "                         uploaded card application is installed from there\n"
     "  --trace                print every request received\n";
 
 long number(const std::string& s) { return std::stol(s, nullptr, 0); }
@@ -51,7 +55,8 @@ int main(int argc, char** argv) {
     bool want_serial = false, trace = false, empty = false;
     int session_idle = options.session_idle_seconds;
     std::vector<long> ports;
-    std::string config_file, save_file, log_file;
+    std::string config_file, save_file, log_file, card_folder;
+    int reboot_seconds = 3;
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -91,6 +96,8 @@ int main(int argc, char** argv) {
             else if (a == "--log") log_file = value();
             else if (a == "--empty") empty = true;
             else if (a == "--session-idle") session_idle = static_cast<int>(number(value()));
+            else if (a == "--reboot-seconds") reboot_seconds = static_cast<int>(number(value()));
+            else if (a == "--card-ftp-folder") card_folder = value();
             else if (a == "--trace") trace = true;
             else if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
@@ -126,6 +133,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!save_file.empty()) unit_config(sim.engine()).save_path = save_file;
+    reboot_state(sim.engine()).reboot_ms = reboot_seconds * 1000;
+    if (!card_folder.empty()) watch_card_uploads(sim.engine(), card_folder);
     if (trace)
         sim.engine().on_request = [](const Request& r) {
             std::cout << "request " << (r.text ? "text " : "binary ") << "0x" << ondrel::hex_text(r.code, 5)

@@ -336,6 +336,7 @@ void UnitEngine::receive(int connection, Channel channel, ByteSpan bytes, std::v
 
 void UnitEngine::dispatch(ConnectionState& cs, const Request& request, std::vector<Output>& out) {
     record(request);
+    if (unavailable && unavailable(request)) return;
     expire_idle_sessions();
     // A request carrying a session keeps it alive.
     if (auto it = session_use_.find(static_cast<std::int32_t>(request.value)); it != session_use_.end())

@@ -137,6 +137,8 @@ public:
     std::vector<CommandCode> request_codes() const;
     void clear_requests() { requests_.clear(); }
     std::function<void(const Request&)> on_request;
+    // While it returns true for a request, the unit does not answer it (the unit is rebooting).
+    std::function<bool(const Request&)> unavailable;
     // While set, serial bytes go here before the frame parser: a unit whose serial side speaks
     // another protocol for a while (the boot loader). Returning true means the bytes were taken.
     std::function<bool(int connection, ByteSpan bytes, std::vector<Output>& out)> serial_intercept;
@@ -158,6 +160,8 @@ public:
     // The engine's clock in milliseconds (steady); tests replace it to let sessions go idle.
     void set_clock(std::function<std::int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
     std::uint32_t serial_baud() const { return serial_baud_; }
+    // The engine's clock (set_clock), in milliseconds.
+    std::int64_t now_ms() const;
     // Room for the state later capabilities keep (configuration blocks, logs, ...), by name.
     std::map<std::string, std::any>& store() { return store_; }
 
@@ -178,7 +182,6 @@ private:
     std::vector<int> fault_uses_;
     void expire_idle_sessions();
     void record(const Request& request);
-    std::int64_t now_ms() const;
 
     std::set<std::int32_t> sessions_;
     struct SessionUse {

@@ -95,7 +95,7 @@ private:
 bool names_component(const QString& object_name) {
     static const QRegularExpression prefixes(
         "^(btn|Button|cb|cbo|cbx|cbl|cblist|combo|edit|ed|spin|spn|spd|list|grid|panel|pnl|lbl|label|memo|mmo|vol|volume|"
-        "rad|radio|radbtn|bar|tab)(_|[A-Z0-9])");
+        "rad|radio|radbtn|bar|pbar|tab)(_|[A-Z0-9])");
     return prefixes.match(object_name).hasMatch();
 }
 

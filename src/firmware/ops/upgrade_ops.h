@@ -1,0 +1,77 @@
+// The guided firmware upgrade of the main window's Utilities page: the panel pnlUpgradeFirmware and its
+// pages (the introduction, the link page pnlUpgradeComs, the list of files pnlStartUpgrade with the
+// advanced selection panel_advanced_upgrade, the progress page pnlUpgradingFirmwareFiles and the
+// completion page pnlUpgradeComplete), and the run: the network card application over FTP, the
+// mainboard files through the boot loader (over the card or a serial port), the reset, and a check
+// that the unit then reports what was programmed.
+//
+// View-model components: "btnGOflash"; "pnlUpgradeFirmware" with "lblFlashUpgradetTitle",
+// "mmoUpgradeInfo" (Lines, newest first), "btnContinueUpgrade" (Tag: the stage), "btnCancelUpgrade";
+// "pnlUpgradeComs" with "lblUpgradeComs", "label_serial_com_dev", "edUpgradeComs", "btnUpgradeComs",
+// "cb_serial_upgrade", "lblUpgradeIp", "label_upgrade_ip", "label_upgrade_tcp_port", "edUpgradeIp",
+// "edUpgradeTcpPort" (Position); "pnlStartUpgrade" with "btnUpgradeOldFiles", "btn_advanced_upgrade",
+// "btnCancelUpgradeFiles"; "panel_advanced_upgrade" with "cb_upgrade_endec", "cb_upgrade_trvl",
+// "cb_upgrade_dsp", "cb_upgrade_fips", "cb_upgrade_boot", "btn_advanced_accept", "btn_advanced_cancel";
+// "pnlUpgradingFirmwareFiles" with "pbarUpgradeProgress", "pbarFileUpload", "lblFileProgress";
+// "pnlUpgradeComplete" with "btnUpgradeComplete". A label that does not apply is greyed (disabled).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+#include "app/ops/app_context.h"
+#include "firmware/firmware_package.h"
+
+namespace ondrel {
+
+// The documented waits of the upgrade, kept in one place so that tests and labs can shorten them
+// (ONDREL_UPGRADE_STEP_MS sets the step for a whole program).
+struct UpgradeWaits {
+    int step_ms = 1000;          // one step of the card-install and reboot progress bars
+    int ftp_pause_ms = 50;       // after logging off FTP
+    int ftp_logon_ms = 10000;    // FTP log-on limit
+    int confirm_steps = 90;      // steps the check after the reset waits for the unit to answer again
+};
+UpgradeWaits& upgrade_waits();
+
+// The network card's FTP port: the standard 21, or ONDREL_CARD_FTP_PORT (labs), or what a test or the
+// command line sets.
+int& card_ftp_port();
+inline const QString kCardFtpUser = "Morvane";
+inline const QString kCardFtpPassword = "kelp";
+
+// What one run did, for the command line and the tests.
+struct UpgradeRunResult {
+    bool ran = false;            // the progress page was reached
+    int files_upgraded = 0;
+    int errors = 0;
+    bool reset_sent = false;
+    bool boot_loader_entered = false;
+    // The unit answered after the run and reported every programmed version.
+    bool confirmed = false;
+    QStringList status;          // the information box at the end, newest first
+};
+
+// The handlers, by the names the windows give them.
+// btnGOflash, btnCancelUpgrade, btnUpgradeComs, btnCancelUpgradeFiles, btnUpgradeComplete.
+void ClickUpgradeButtons(AppContext& ctx, const QString& sender);
+void ClickContinueUpgrade(AppContext& ctx);
+void cb_serial_upgradeClick(AppContext& ctx);
+// btn_advanced_upgrade, btn_advanced_accept, btn_advanced_cancel.
+void click_advanced_upgrade(AppContext& ctx, const QString& sender);
+UpgradeRunResult ClickStartFlashUpgrade(AppContext& ctx);
+
+// The current selection (which kinds the run will program, and their versions).
+const firmware::UpgradeSelection& upgrade_selection(AppContext& ctx);
+// Whether the network / serial upgrade flags are set.
+bool upgrade_over_network(AppContext& ctx);
+bool upgrade_over_serial(AppContext& ctx);
+// The result of the last run.
+const UpgradeRunResult& last_upgrade_run(AppContext& ctx);
+
+// Connects the panel's buttons and check box to their handlers.
+void bind_upgrade_panel(AppContext& ctx);
+
+}  // namespace ondrel

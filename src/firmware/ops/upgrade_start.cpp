@@ -1,0 +1,168 @@
+// Opening and leaving the upgrade panel: "Upgrade Firmware" reads the unit's versions and opens the
+// package; the CANCEL and OKAY buttons disconnect and close it; "Select Com Port" chooses the port.
+#include "app/ops/event_pump.h"
+#include "app/ops/startup.h"
+#include "firmware/bootloader_commands.h"
+#include "firmware/ops/package_ops.h"
+#include "firmware/ops/upgrade_internal.h"
+#include "firmware/upgrade_plan.h"
+#include "link/command_codes.h"
+#include "link/comm_device.h"
+#include "link/frames.h"
+#include "link/ops/link_session.h"
+#include "link/ops/serial_ports.h"
+#include "link/ops/session.h"
+
+namespace ondrel {
+namespace {
+
+using namespace firmware;
+
+const QString kUpgradeTitle = "Varnix Firmware Upgrade";
+const QString kConfigureDeviceTitle = "Communications Device Must be Configured";
+const QString kConfigureDeviceText =
+    " The Communications Device must be configured on the Main Tab before continuing. \n The upgrade utility will "
+    "use the configured communication device to retrieve    \n version information from the Varnix before the "
+    "upgrade process can begin.     \n\n Select Cancel to abort the upgrade so that the correct communications "
+    "device    \n can be configured -or- select OK to continue with the firmware upgrade. ";
+const QString kNoModemText =
+    " Varnix Cannot be Upgraded from a MODEM         \n\n Select a Serial or Ethernet port on the Main Tab \n as the "
+    "Communications Device and then try again. ";
+const QString kCannotConnectText =
+    " Error - Cannot Connect to the Varnix\n\n A conection could not be established with the Varnix. \n Verify that "
+    "the Varnix has power, the Communications \n Device on the Main Tab is correct, and the Varnix \n communications "
+    "port is connected (COM-1 and Ethernet).";
+
+void tell(AppContext& ctx, const QString& text, Operator::Icon icon = Operator::Icon::Error) {
+    if (ctx.op) ctx.op->message(text, kUpgradeTitle, icon);
+}
+
+// Over TCP the card's and the boot loader's versions are asked for when the connection did not learn them.
+void complete_versions_over_tcp(AppContext& ctx) {
+    BoardInfoBlock& board = ctx.cfg().board_info;
+    Bytes reply;
+    if (board.card_version == 0) {
+        send_command(ctx, build_binary_frame(cmd::kCardVersion, {}, 0, 0), 0, reply, 2000, 1);
+        if (auto v = card_version_from_reply(reply)) {
+            board.card_version = *v;
+            board.interface_kind = 2;
+        }
+    }
+    if (board.boot_version == 0) {
+        const std::uint32_t v = boot_loader_version(ctx);
+        board.boot_version = plausible_boot_version(v) ? v : 0;
+    }
+}
+
+void start_upgrade(AppContext& ctx) {
+    if (!ctx.op || !ctx.op->ask_ok_cancel(kConfigureDeviceText, kConfigureDeviceTitle)) return;
+    AppState& st = ctx.state;
+    if (st.use_modem) {
+        tell(ctx, kNoModemText, Operator::Icon::Warning);
+        return;
+    }
+    UpgradeState& up = upgrade_state(ctx);
+    const QString package_file = up.package_file;
+    const UpgradeBackup backup = up.backup;
+    up = UpgradeState{};
+    up.package_file = package_file;
+    up.backup = backup;
+    ctx.c("cb_serial_upgrade").setChecked(false);
+    click_disconnect(ctx);
+    ctx.cfg().board_info = BoardInfoBlock();
+    ctx.c("pgcMain").setEnabled(false);
+    st.card_probe = true;
+    click_connect(ctx);
+    bool connected = st.link_ok;
+    if (!connected && st.use_tcp)
+        connected = tcp_open(ctx, ctx.c("edit_comm_ip").text(), ctx.c("spin_comm_tcp_port").position(), 30000);
+    if (!connected) {
+        st.card_probe = false;
+        ctx.c("pgcMain").setEnabled(true);
+        tell(ctx, kCannotConnectText);
+        return;
+    }
+    if (st.use_tcp) complete_versions_over_tcp(ctx);
+    st.card_probe = false;
+    const BoardInfoBlock& board = ctx.cfg().board_info;
+    up.unit.current = {board.boot_version, board.dsp_version, board.firmware_version, board.fips_version,
+                       board.card_version};
+    up.interface_kind = board.interface_kind;
+    const UpgradeLinks links_used = decide_upgrade_links(board.boot_version, board.card_version, st.use_tcp,
+                                                         board.interface_kind);
+    up.network = links_used.network;
+    up.serial = links_used.serial;
+    // The panel keeps no link while it waits for the operator.
+    click_disconnect(ctx);
+    ctx.c("pgcMain").setEnabled(true);
+
+    ctx.c("lblFlashUpgradetTitle").setCaption(kUpgradeTitle);
+    ctx.c("btnContinueUpgrade").setTag(0);
+    ctx.c("mmoUpgradeInfo").setLines({});
+    show_upgrade_page(ctx, {});
+    const int entries = up.package_file.isEmpty() ? open_firmware_package(ctx, up.package)
+                                                  : read_package_file(up.package_file.toStdString(), up.package);
+    if (entries <= 0) {
+        if (ctx.op)
+            ctx.op->message(entries < 0 ? kNoPackageText : kCorruptPackageText,
+                            entries < 0 ? kNoPackageTitle : kCorruptPackageTitle, Operator::Icon::Error);
+        return;
+    }
+    const SeMessageDescription* intro = up.package.message(kMessageBeforeUpgrade);
+    insert_status(ctx, intro ? intro->text : std::string(kBuiltInIntroduction));
+    ctx.c("pnlUpgradeFirmware").setVisible(true);
+}
+
+void close_upgrade(AppContext& ctx) {
+    click_disconnect(ctx);
+    show_upgrade_page(ctx, {});
+    ctx.c("mmoUpgradeInfo").setLines({});
+    ctx.c("pnlUpgradeFirmware").setVisible(false);
+    ctx.c("pgcMain").setEnabled(true);
+}
+
+// Shows a panel of the message dialog and waits until its accept button's Tag is not 0.
+int run_panel(AppContext& ctx, const QString& panel, const QString& accept) {
+    ctx.c(accept).setTag(0);
+    ctx.c(panel).setVisible(true);
+    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    if (ctx.op) ctx.op->panel_shown(panel);
+    EventPump::wait_until([&] { return ctx.c(accept).tag() != 0; }, -1);
+    ctx.c(panel).setVisible(false);
+    ctx.c("Tondrel_dialog_wnd").setVisible(false);
+    return ctx.c(accept).tag();
+}
+
+void select_upgrade_port(AppContext& ctx) {
+    AppState& st = ctx.state;
+    st.use_tcp = st.use_modem = false;
+    const QList<SerialPortEntry> ports = present_serial_ports();
+    QStringList lines;
+    for (const SerialPortEntry& p : ports)
+        lines << "COM" + QString::number(p.number) + " (" + p.path +
+                     (p.description.isEmpty() ? QString() : ", " + p.description) + ")";
+    Component& list = ctx.c("list_comm_devices");
+    list.setLines(lines);
+    list.setItemIndex(-1);
+    if (run_panel(ctx, "pnlComDev", "btn_comm_dev_accept") < 0) return;
+    const int i = list.itemIndex();
+    if (i < 0 || i >= ports.size() || ports[i].number == 0) return;
+    const QString device = QString::fromStdString(direct_device_text(ports[i].number));
+    select_transport(ctx, device);
+    ctx.c("edUpgradeComs").setText(device);
+    upgrade_state(ctx).com_port = ports[i].number;
+}
+
+}  // namespace
+
+void ClickUpgradeButtons(AppContext& ctx, const QString& sender) {
+    if (sender == "btnGOflash") {
+        start_upgrade(ctx);
+    } else if (sender == "btnUpgradeComs") {
+        select_upgrade_port(ctx);
+    } else if (sender == "btnCancelUpgrade" || sender == "btnCancelUpgradeFiles" || sender == "btnUpgradeComplete") {
+        close_upgrade(ctx);
+    }
+}
+
+}  // namespace ondrel
