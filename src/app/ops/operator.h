@@ -15,6 +15,8 @@ public:
     virtual void message(const QString& text, const QString& title, Icon icon = Icon::Information) = 0;
     virtual bool ask_ok_cancel(const QString& text, const QString& title) = 0;
     virtual bool ask_yes_no(const QString& text, const QString& title) = 0;
+    // The same question where Yes is the safe answer and the dialog's default button.
+    virtual bool ask_yes_no_default_yes(const QString& text, const QString& title) { return ask_yes_no(text, title); }
     // An empty result means the dialog was cancelled.
     virtual QString choose_open_file(const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QString choose_save_file(const QString& title, const QString& filter, const QString& folder) = 0;

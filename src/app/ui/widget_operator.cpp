@@ -35,6 +35,11 @@ bool WidgetOperator::ask_yes_no(const QString& text, const QString& title) {
            QMessageBox::Yes;
 }
 
+bool WidgetOperator::ask_yes_no_default_yes(const QString& text, const QString& title) {
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
 QString WidgetOperator::choose_open_file(const QString& title, const QString& filter, const QString& folder) {
     return QFileDialog::getOpenFileName(parent_, title, folder, qt_filter(filter));
 }

@@ -13,6 +13,7 @@ public:
     void message(const QString& text, const QString& title, Icon icon) override;
     bool ask_ok_cancel(const QString& text, const QString& title) override;
     bool ask_yes_no(const QString& text, const QString& title) override;
+    bool ask_yes_no_default_yes(const QString& text, const QString& title) override;
     QString choose_open_file(const QString& title, const QString& filter, const QString& folder) override;
     QString choose_save_file(const QString& title, const QString& filter, const QString& folder) override;
 

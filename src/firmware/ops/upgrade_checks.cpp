@@ -74,7 +74,7 @@ std::uint32_t reported(const BoardInfoBlock& b, FirmwareKind k) {
 bool offer_backup(AppContext& ctx) {
     UpgradeState& up = upgrade_state(ctx);
     if (!ctx.op || up.backup == UpgradeBackup::Never) return true;
-    if (up.backup == UpgradeBackup::Ask && !ctx.op->ask_yes_no(kBackupQuestion, kBackupTitle)) return true;
+    if (up.backup == UpgradeBackup::Ask && !ctx.op->ask_yes_no_default_yes(kBackupQuestion, kBackupTitle)) return true;
     Operator* inner = ctx.op;
     AgreeingOperator agreeing(inner);
     ctx.op = &agreeing;
