@@ -1,6 +1,7 @@
 #include "config/legacy_file.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace ondrel {
 
@@ -36,7 +37,9 @@ bool open_legacy(const std::string& path, LegacyFileHandle& h) {
         return false;
     }
     h.data_position = LegacyFileHandle::kHeaderSize;
-    h.version = static_cast<std::int32_t>(major) * 65536 + minor;
+    // A nonsense major number of 32768 or more would not fit; it still reads as a very new file.
+    const std::uint32_t packed = (static_cast<std::uint32_t>(major) << 16) | minor;
+    h.version = static_cast<std::int32_t>(std::min<std::uint32_t>(packed, INT32_MAX));
     h.file_size = size;
     h.section_count = count;
     return true;
