@@ -21,6 +21,8 @@ void declare_site_components(ViewModel& vm);
 void declare_log_components(ViewModel& vm);
 // The Debug page's Flash tools and the ROM file dialog (src/firmware/ops/flash_page_ops.cpp).
 void declare_firmware_components(ViewModel& vm);
+// The advanced firmware utility's panel (src/firmware/ops/burn_firmware_panel.cpp).
+void declare_burn_firmware_components(ViewModel& vm);
 
 // The Audio page's message upload (src/pages/ops/audio_upload.cpp).
 void declare_audio_upload_components(ViewModel& vm);
