@@ -42,6 +42,7 @@ std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_p
         ctx.c("label_cur_firmware").setCaption(QString(kind.name) + " " + QString::fromStdString(firmware::version_text(e.packed())));
         return s;
     }
+    ctx.c("label_cur_firmware").setCaption({});
     const QFileInfo info(file);
     if (file.isEmpty() || !info.isFile()) {
         tell(ctx, kCannotFindSelectedFile, kBurnTitle);
