@@ -58,21 +58,37 @@ TEST_F(BurnTest, FromThePackageOverSerial) {
     EXPECT_EQ(flash(0x30000, data_of("Eas+").size()), data_of("Eas+"));
 }
 
-TEST_F(BurnTest, AnSRecordFileOverSerial) {
-    serial_unit();
+class SRecordFile : public BurnTest {
+protected:
     const Bytes data = firmware::make_synthetic_image("Eas+", 0x80010, 2400);
-    std::ofstream mot(ctx().folders.app_folder + "app.mot", std::ios::binary);
-    mot << "S00600004844521B\r\n";
-    for (std::size_t at = 0; at < data.size(); at += 32)
-        mot << firmware::format_srecord(2, 0x30000 + static_cast<std::uint32_t>(at),
-                                        Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                              data.begin() + static_cast<std::ptrdiff_t>(std::min(at + 32, data.size()))))
-            << "\r\n";
-    mot << "S804000000FB\r\n";
-    mot.close();
-    ASSERT_TRUE(program(kApp, QString::fromStdString(ctx().folders.app_folder + "app.mot"))) << said();
+    // The image at 0x30000 in S2 records of 32 bytes.
+    QString write_mot() {
+        std::ofstream mot(ctx().folders.app_folder + "app.mot", std::ios::binary);
+        mot << "S00600004844521B\r\n";
+        for (std::size_t at = 0; at < data.size(); at += 32)
+            mot << firmware::format_srecord(2, 0x30000 + static_cast<std::uint32_t>(at),
+                                            Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  data.begin() + static_cast<std::ptrdiff_t>(std::min(at + 32, data.size()))))
+                << "\r\n";
+        mot << "S804000000FB\r\n";
+        return QString::fromStdString(ctx().folders.app_folder + "app.mot");
+    }
+};
+
+TEST_F(SRecordFile, OverSerialLandsInFlash) {
+    serial_unit();
+    ASSERT_TRUE(program(kApp, write_mot())) << said();
     EXPECT_EQ(flash(0x30000, data.size()), data);
     EXPECT_EQ(loader().erases, 1) << "one sector erased, not the whole flash";
+}
+
+TEST_F(SRecordFile, ARecordStoredWrongIsCaughtByTheReadBack) {
+    serial_unit();
+    loader().faults.corrupt_block = 7;
+    EXPECT_FALSE(program(kApp, write_mot()));
+    ASSERT_EQ(app.op.messages.size(), 1u) << said();
+    EXPECT_TRUE(app.op.messages[0].text.startsWith(kProgramFailed + "\n\nThe flash does not hold the image: at 0x0300C0"))
+        << said();
 }
 
 TEST_F(BurnTest, ALostBlockIsReportedAsAFailure) {

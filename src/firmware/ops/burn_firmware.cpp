@@ -4,12 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "firmware/firmware_package.h"
 #include "firmware/ops/bootloader_ops.h"
 #include "firmware/ops/burn_firmware_steps.h"
 #include "firmware/ops/flash_page_ops.h"
 #include "firmware/ops/package_ops.h"
+#include "firmware/srecord.h"
 #include "link/ops/session.h"
 
 namespace ondrel {
@@ -89,6 +91,41 @@ bool enter(AppContext& ctx, const BootLoaderLink& link) {
     return ok;
 }
 
+// The flash an S-record list should leave: its data records joined into runs of adjacent bytes.
+std::vector<std::pair<std::uint32_t, Bytes>> srecord_runs(const QStringList& lines) {
+    std::vector<firmware::SRecord> records;
+    for (const QString& line : lines) {
+        auto r = firmware::parse_srecord_line(line.trimmed().toStdString());
+        if (!r) continue;
+        if (r->is_termination()) break;
+        if (r->is_data() && !r->data.empty()) records.push_back(std::move(*r));
+    }
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+    std::vector<std::pair<std::uint32_t, Bytes>> runs;
+    for (const auto& r : records) {
+        if (runs.empty() || r.address > runs.back().first + runs.back().second.size()) {
+            runs.emplace_back(r.address, r.data);
+            continue;
+        }
+        Bytes& run = runs.back().second;
+        const std::size_t at = r.address - runs.back().first;
+        if (run.size() < at + r.data.size()) run.resize(at + r.data.size());
+        std::copy(r.data.begin(), r.data.end(), run.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return runs;
+}
+
+// An acknowledged record is not proof of a right one: the flash is read back over the serial port.
+QString verify_srecords(AppContext& ctx) {
+    for (const auto& [address, expected] : srecord_runs(ctx.c("srec_list").lines())) {
+        auto flash = read_boot_loader_memory(ctx, address, static_cast<std::uint32_t>(expected.size()), false);
+        if (!flash) return "The programmed flash could not be read back to verify it";
+        QString diff = compare_flash(address, *flash, expected);
+        if (!diff.isEmpty()) return diff;
+    }
+    return {};
+}
+
 bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool verify) {
     AppState& st = ctx.state;
     burn::TemporaryFile extracted;
@@ -120,6 +157,15 @@ bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool ve
                                          : QString("An Error Occurred while Erasing the FLASH")),
                  kBurnTitle);
             return false;
+        }
+        // DSP and SRAM files are placed by the boot loader, not at their records' addresses.
+        const firmware::FlashFileOptions o = flash_file_options(ctx);
+        if (verify && !o.program_dsp && !o.program_sram) {
+            const QString diff = verify_srecords(ctx);
+            if (!diff.isEmpty()) {
+                tell(ctx, kProgramFailed + "\n\n" + diff, kBurnTitle);
+                return false;
+            }
         }
         bar.setPosition(bar.max());
         return true;
