@@ -9,6 +9,8 @@ void declare_all_components(ViewModel& vm) {
     declare_log_components(vm);
     declare_firmware_components(vm);
     declare_upgrade_components(vm);
+
+    declare_burn_firmware_components(vm);
     declare_audio_upload_components(vm);
     declare_cap_components(vm);
 }

@@ -24,6 +24,9 @@ void declare_firmware_components(ViewModel& vm);
 // The guided firmware upgrade panel (src/firmware/ops/upgrade_components.cpp).
 void declare_upgrade_components(ViewModel& vm);
 
+// The advanced firmware utility's panel (src/firmware/ops/burn_firmware_panel.cpp).
+void declare_burn_firmware_components(ViewModel& vm);
+
 // The Audio page's message upload (src/pages/ops/audio_upload.cpp).
 void declare_audio_upload_components(ViewModel& vm);
 // The CAP alert debug panel (src/alerts/ops/cap_sender.cpp).

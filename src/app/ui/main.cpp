@@ -14,8 +14,11 @@
 #include "alerts/ops/encoder_ops.h"
 #include "alerts/ops/terminal_ops.h"
 #include "app/ui/widget_operator.h"
+#include "firmware/ops/burn_firmware.h"
 #include "firmware/ops/flash_page_ops.h"
 #include "firmware/ops/upgrade_ops.h"
+
+#include "firmware/ui/burn_firmware_panel.h"
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
     ondrel::bind_terminal_page(ctx);
     ondrel::bind_flash_page(ctx);
     ondrel::bind_upgrade_panel(ctx);
+
+    ondrel::ui::place_burn_firmware_panel(ctx, &window);
+    ondrel::bind_burn_firmware_panel(ctx);
     // "Clear Screen" on the Terminal page also empties the Flash page's S-record list.
     ondrel::on_terminal_cleared([](ondrel::AppContext& c) { c.c("srec_list").setLines({}); });
     ondrel::bind_audio_upload(ctx);

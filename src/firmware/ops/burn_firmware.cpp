@@ -1,0 +1,232 @@
+// "Program Firmware": one kind from the package or from a chosen file. Everything that can be refused
+// is refused before the unit is touched, so a wrong file never leaves the unit in its boot loader.
+#include "firmware/ops/burn_firmware.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "firmware/firmware_package.h"
+#include "firmware/ops/bootloader_ops.h"
+#include "firmware/ops/burn_firmware_steps.h"
+#include "firmware/ops/flash_page_ops.h"
+#include "firmware/ops/package_ops.h"
+#include "firmware/srecord.h"
+#include "link/ops/session.h"
+
+namespace ondrel {
+namespace {
+
+using burn::tell;
+
+// What is to be programmed, once every check has passed.
+struct Source {
+    firmware::FirmwarePackage package;
+    int entry = -1;    // the package entry, or -1 for the chosen file
+    QString file;      // the chosen file
+    bool srecord = false;
+};
+
+std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_package, const QString& file) {
+    Source s;
+    const bool card = kind.address == 0;
+    if (from_package) {
+        if (open_firmware_package(ctx, s.package) <= 0) {
+            tell(ctx, kCannotFindPackageFile, kBurnTitle);
+            return std::nullopt;
+        }
+        s.entry = s.package.find_entry(kind.tag);
+        if (s.entry < 0) {
+            tell(ctx, "The firmware package holds no " + QString(kind.name) + " firmware", kBurnTitle);
+            return std::nullopt;
+        }
+        const auto& e = s.package.files[static_cast<std::size_t>(s.entry)];
+        ctx.c("label_cur_firmware").setCaption(QString(kind.name) + " " + QString::fromStdString(firmware::version_text(e.packed())));
+        return s;
+    }
+    ctx.c("label_cur_firmware").setCaption({});
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.isFile()) {
+        tell(ctx, kCannotFindSelectedFile, kBurnTitle);
+        return std::nullopt;
+    }
+    s.file = info.absoluteFilePath();
+    s.srecord = info.suffix().toUpper().contains("MOT");
+    if (s.srecord && card) {
+        tell(ctx, kCardNeedsBinary, kBurnTitle);
+        return std::nullopt;
+    }
+    if (s.srecord && (ctx.state.use_tcp || ctx.state.use_modem)) {
+        tell(ctx, kSRecordNeedsSerial, kBurnTitle);
+        return std::nullopt;
+    }
+    QFile f(s.file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        tell(ctx, kCannotOpenFirmwareFile, kBurnTitle);
+        return std::nullopt;
+    }
+    if (f.size() < kMinFirmwareFile) {
+        tell(ctx, kFirmwareFileCorrupt, kBurnTitle);
+        return std::nullopt;
+    }
+    if (s.srecord) {
+        // The Flash page's boot loader choice starts at "V02.00 or Later"; a page never set up must not
+        // pass for the oldest boot loader, which erases the whole flash.
+        Component& generation = ctx.c("radBLver");
+        if (generation.itemIndex() < 0 || generation.itemIndex() > 2) generation.setItemIndex(2);
+        // The check's own message says what is wrong with the records.
+        if (!load_srecord_file(ctx, s.file, true)) return std::nullopt;
+    }
+    return s;
+}
+
+// The boot loader is entered over the selected link; the connect accepts a unit that is already in
+// its boot loader (an interrupted programming), which answers no version query.
+bool enter(AppContext& ctx, const BootLoaderLink& link) {
+    AppState& st = ctx.state;
+    const bool was = st.connecting_to_boot_loader;
+    st.connecting_to_boot_loader = true;
+    const bool ok = enter_boot_loader(ctx, link);
+    st.connecting_to_boot_loader = was;
+    return ok;
+}
+
+// The flash an S-record list should leave: its data records joined into runs of adjacent bytes.
+std::vector<std::pair<std::uint32_t, Bytes>> srecord_runs(const QStringList& lines) {
+    std::vector<firmware::SRecord> records;
+    for (const QString& line : lines) {
+        auto r = firmware::parse_srecord_line(line.trimmed().toStdString());
+        if (!r) continue;
+        if (r->is_termination()) break;
+        if (r->is_data() && !r->data.empty()) records.push_back(std::move(*r));
+    }
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+    std::vector<std::pair<std::uint32_t, Bytes>> runs;
+    for (const auto& r : records) {
+        if (runs.empty() || r.address > runs.back().first + runs.back().second.size()) {
+            runs.emplace_back(r.address, r.data);
+            continue;
+        }
+        Bytes& run = runs.back().second;
+        const std::size_t at = r.address - runs.back().first;
+        if (run.size() < at + r.data.size()) run.resize(at + r.data.size());
+        std::copy(r.data.begin(), r.data.end(), run.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return runs;
+}
+
+// An acknowledged record is not proof of a right one: the flash is read back over the serial port.
+QString verify_srecords(AppContext& ctx) {
+    for (const auto& [address, expected] : srecord_runs(ctx.c("srec_list").lines())) {
+        auto flash = read_boot_loader_memory(ctx, address, static_cast<std::uint32_t>(expected.size()), false);
+        if (!flash) return "The programmed flash could not be read back to verify it";
+        QString diff = compare_flash(address, *flash, expected);
+        if (!diff.isEmpty()) return diff;
+    }
+    return {};
+}
+
+bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool verify) {
+    AppState& st = ctx.state;
+    burn::TemporaryFile extracted;
+    QString path = s.file;
+    if (s.entry >= 0) {
+        extracted.reset(burn::extract_to_temporary(ctx, s.package, s.entry, kMinFirmwareFile));
+        path = extracted.path();
+        if (path.isEmpty()) {
+            tell(ctx, kFirmwareFileCorrupt, kBurnTitle);
+            return false;
+        }
+    }
+    const BootLoaderLink link = st.use_tcp ? main_page_tcp_link(ctx) : BootLoaderLink{};
+    if (!enter(ctx, link)) {
+        tell(ctx, st.use_tcp ? kEthernetBootLoaderFailed
+                             : kProgramFailed + "\n\nThe boot loader does not answer on the serial port.",
+             kBurnTitle);
+        return false;
+    }
+    if (s.srecord) {
+        Component& bar = ctx.c("barUload");
+        bar.setMax(static_cast<int>(ctx.c("srec_list").lines().size()) + ctx.c("srec_list").tag() + 3);
+        bar.setPosition(0);
+        const int stage = send_srecord_list(ctx);
+        if (stage != 0) {
+            tell(ctx, kProgramFailed + "\n\n" +
+                          (stage == -2   ? QString("Stopped by the operator.")
+                           : stage == 3  ? QString("An Error Occurred while Programming the FLASH")
+                                         : QString("An Error Occurred while Erasing the FLASH")),
+                 kBurnTitle);
+            return false;
+        }
+        // DSP and SRAM files are placed by the boot loader, not at their records' addresses.
+        const firmware::FlashFileOptions o = flash_file_options(ctx);
+        if (verify && !o.program_dsp && !o.program_sram) {
+            const QString diff = verify_srecords(ctx);
+            if (!diff.isEmpty()) {
+                tell(ctx, kProgramFailed + "\n\n" + diff, kBurnTitle);
+                return false;
+            }
+        }
+        bar.setPosition(bar.max());
+        return true;
+    }
+    ProgramResult r = program_image(ctx, kind.address, link, &ctx.c("barUload"), path, verify);
+    if (!r.ok) {
+        tell(ctx, kProgramFailed + "\n\n" + r.failure, kBurnTitle);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<int> burn_kind_of(const QString& cli_name) {
+    for (std::size_t i = 0; i < kBurnKinds.size(); ++i)
+        if (cli_name == kBurnKinds[i].cli_name) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+CardFtp& card_ftp() {
+    static CardFtp settings;
+    return settings;
+}
+
+bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const QString& file, bool verify) {
+    if (kind_index < 0 || kind_index >= static_cast<int>(kBurnKinds.size())) return false;
+    const BurnKind& kind = kBurnKinds[static_cast<std::size_t>(kind_index)];
+    const bool card = kind_index == kNetworkCardKind;
+    AppState& st = ctx.state;
+    if (st.use_modem) {
+        tell(ctx, kNoModem, kBurnTitle);
+        return false;
+    }
+    std::optional<Source> source = resolve(ctx, kind, from_package, file);
+    if (!source) return false;
+    if (!card) {
+        // The unit must be there before it is sent into its boot loader.
+        const bool was = st.connecting_to_boot_loader;
+        st.connecting_to_boot_loader = true;
+        st.card_probe = true;
+        click_connect(ctx);
+        st.connecting_to_boot_loader = was;
+        if (!st.link_ok) {
+            tell(ctx, kCannotConnect, kBurnTitle);
+            return false;
+        }
+    }
+    click_disconnect(ctx);
+    ctx.c("mmoRXtx").setLines({});
+    bool ok = false;
+    {
+        burn::BusyDialog busy(ctx, "... Wait a Moment ...\nProgramming " + QString(kind.name) + " Firmware");
+        ok = card ? burn::upload_card_firmware(ctx, source->entry >= 0 ? &source->package : nullptr, source->entry,
+                                               source->file, busy)
+                  : program_mainboard(ctx, kind, *source, verify);
+        ftp_close(ctx, 1000);
+        click_disconnect(ctx);
+    }
+    if (ok && ctx.op) ctx.op->message(kProgrammed, kBurnTitle, Operator::Icon::Information);
+    return ok;
+}
+
+}  // namespace ondrel
