@@ -1,11 +1,14 @@
 // The main window with its real widgets: the pages in order, page changes, the Main page's fields and
 // the transfer buttons against the stand-in unit.
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include "config/ip_text.h"
+#include "firmware/ops/flash_page_ops.h"
 #include "window_fixture.h"
 
 namespace ondrel {
@@ -60,6 +63,19 @@ TEST_F(WindowTest, SwitchingPagesWritesPendingChangesAndFillsTheLogsPage) {
     click_page("tab_logs");
     EXPECT_EQ(stored()->board_info.board_type, 3);
     EXPECT_EQ(c("pgcMain").itemIndex(), page_index("tab_logs"));
+}
+
+// The Flash page must never start on an old boot loader generation: S-records sent to one erase the
+// whole flash first.
+TEST_F(WindowTest, FlashPageStartsOnTheNewestBootLoaderWithVerifyOn) {
+    init_flash_page(ctx());
+    auto* generation = window->findChild<QGroupBox*>("radBLver");
+    ASSERT_TRUE(generation) << "the Flash page shows the boot loader generation";
+    QStringList checked;
+    for (auto* b : generation->findChildren<QRadioButton*>())
+        if (b->isChecked()) checked << b->text();
+    EXPECT_EQ(checked, QStringList{"V02.00 or Later"});
+    EXPECT_TRUE(widget<QCheckBox>("cb_flash_verify")->isChecked());
 }
 
 TEST_F(WindowTest, RetrieveAndProgramThroughTheButtons) {

@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     ondrel::bind_encoder_controls(ctx);
     ondrel::bind_terminal_page(ctx);
     ondrel::bind_flash_page(ctx);
+    // The Flash page starts on the newest boot loader generation (an older one erases the whole flash).
+    ondrel::init_flash_page(ctx);
     ondrel::bind_upgrade_panel(ctx);
 
     ondrel::ui::place_burn_firmware_panel(ctx, &window);
