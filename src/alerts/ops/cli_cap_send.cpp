@@ -51,17 +51,21 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
     }
     // Embedded audio is written out for the converter, under the name its type calls for.
     QTemporaryDir audio_folder;
-    if (cap && wav[0].isEmpty()) {
-        if (!cap->audio_data.isEmpty()) {
-            const QString name = audio_folder.filePath(cap->audio_mime.contains("mp3") || cap->audio_mime.contains("mpeg")
-                                                           ? "cap_audio.mp3"
-                                                           : "cap_audio.wav");
-            QFile f(name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(cap->audio_data) != cap->audio_data.size())
-                return args.bad_usage(err, "cannot write the message's audio");
-            wav[0] = name;
-        } else if (!cap->audio_path.isEmpty()) {
-            wav[0] = cap->audio_path;
+    bool from_message[2] = {false, false};
+    if (cap) {
+        const CapAudio* audio[2] = {&cap->audio, &cap->spanish_audio};
+        for (int i = 0; i < 2; ++i) {
+            if (!wav[i].isEmpty() || audio[i]->empty()) continue;
+            if (audio[i]->data.isEmpty()) {
+                wav[i] = audio[i]->path;
+            } else {
+                const bool mp3 = audio[i]->mime.contains("mp3") || audio[i]->mime.contains("mpeg");
+                wav[i] = audio_folder.filePath(QString("cap_audio_%1.%2").arg(i).arg(mp3 ? "mp3" : "wav"));
+                QFile f(wav[i]);
+                if (!f.open(QIODevice::WriteOnly) || f.write(audio[i]->data) != audio[i]->data.size())
+                    return args.bad_usage(err, "cannot write the message's audio");
+            }
+            from_message[i] = true;
         }
     }
     CapSendPlan plan;
@@ -75,15 +79,15 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
     plan.alert.english_text = crlf_lines(english.toLatin1().toStdString());
     plan.alert.spanish_text = crlf_lines(spanish.toLatin1().toStdString());
     plan.alert.loop_english = args.is_set("loop");
-    plan.alert.must_carry = args.is_set("must-carry");
+    plan.alert.must_carry = args.is_set("must-carry") || (cap && cap->must_carry);
     const bool dry_run = args.is_set("dry-run");
 
     return run_for_site(
         args, out, err,
         [&](AppContext& ctx) {
             if (cap && !cap->live()) {
-                const QString what = "This CAP message is not a live alert (status " + cap->status + ", type " +
-                                     cap->msg_type + ").";
+                const QString what = "This CAP message is not a live alert (status " + cap->status + ", scope " +
+                                     cap->scope + ", type " + cap->msg_type + ").";
                 if (dry_run) out << what.toStdString() << "\n";
                 else if (!ctx.op->ask_yes_no(what + "\nSend it to the unit as an alert anyway?", "CAP Alert"))
                     return false;
@@ -92,8 +96,8 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
             for (int i = 0; i < 2; ++i) {
                 if (wav[i].isEmpty()) continue;
                 // The message's own audio may be MP3: it is converted without the WAV checks.
-                converted[i] = cap && i == 0 && !args.is_set("audio") ? convert_audio(ctx, wav[i])
-                                                                      : select_audio_file(ctx, AudioSection::Eas, wav[i]);
+                converted[i] = from_message[i] ? convert_audio(ctx, wav[i])
+                                               : select_audio_file(ctx, AudioSection::Eas, wav[i]);
                 if (!converted[i]) return false;
             }
             if (converted[0]) plan.english_raw = converted[0]->raw_path;
