@@ -170,5 +170,51 @@ TEST_F(CapSend, PanelHandlers) {
     EXPECT_EQ(get_be16(r, 20), cap_default_english_text().size());
 }
 
+QString cap_data(const char* name) { return QString(ONDREL_SOURCE_DIR) + "/tests/data/cap/" + name; }
+
+// "Load CAP message…" fills the panel through the file dialog; what it filled goes to the unit as is.
+TEST_F(CapSend, LoadedMessageFillsThePanelAndIsSent) {
+    app.op.files.push_back(cap_data("ipaws-mcduffie-ga-lae.xml"));
+    c("btn_load_cap_message").click();
+    EXPECT_EQ(c("edit_cap_header").text(), "ZCZC-CIV-LAE-013189+0200-0301958-CAP_TEST-");
+    EXPECT_TRUE(app.op.messages.empty()) << "a live alert loads without a question";
+    ASSERT_TRUE(click_send_cap_msg(ctx()));
+    const Bytes& r = unit_cap().records.at(0);
+    const std::string header = "ZCZC-CIV-LAE-013189+0200-0301958-CAP_TEST-";
+    EXPECT_EQ(std::string(r.begin() + 24 + 8, r.begin() + 24 + 8 + static_cast<long>(header.size())), header);
+
+    // The message's own MP3 becomes the English audio beside the program.
+    ASSERT_TRUE(click_load_cap_message(ctx(), cap_data("ipaws-quebradillas-pr-rmt-audio.xml")));
+    EXPECT_EQ(c("edit_cap_audio").text(), "(from ipaws-quebradillas-pr-rmt-audio.xml)");
+    EXPECT_TRUE(c("memo_cap_text").text().startsWith("This is an RMT"));
+    EXPECT_TRUE(c("edit_cap_spanish_audio").text().isEmpty());
+}
+
+TEST_F(CapSend, LoadingAskedOrRefusedLeavesThePanel) {
+    QFile source(cap_data("ipaws-mcduffie-ga-lae.xml"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString test_message = work.filePath("test-status.xml");
+    QFile out(test_message);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(source.readAll().replace("<status>Actual</status>", "<status>Test</status>"));
+    out.close();
+    const QString before = c("edit_cap_header").text();
+
+    EXPECT_FALSE(click_load_cap_message(ctx())) << "cancelled file dialog";
+    EXPECT_TRUE(app.op.messages.empty());
+    EXPECT_FALSE(click_load_cap_message(ctx(), test_message)) << "question declined";
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_TRUE(app.op.messages[0].text.startsWith("This CAP message is not a live alert (status Test, scope Public, type Alert)."));
+    EXPECT_FALSE(click_load_cap_message(ctx(), cap_data("ipaws-nevada-cancel-no-info.xml")));
+    ASSERT_EQ(app.op.messages.size(), 2u);
+    EXPECT_EQ(app.op.messages[1].title, "CAP Alert");
+    EXPECT_TRUE(app.op.messages[1].text.contains("Cancel message without an <info> block"));
+    EXPECT_EQ(c("edit_cap_header").text(), before);
+
+    app.op.answers.push_back(true);
+    ASSERT_TRUE(click_load_cap_message(ctx(), test_message));
+    EXPECT_EQ(c("edit_cap_header").text(), "ZCZC-CIV-LAE-013189+0200-0301958-CAP_TEST-");
+}
+
 }  // namespace
 }  // namespace ondrel

@@ -156,6 +156,11 @@ QString CapMessage::eas_header(const QString& station) const {
            l + "-";
 }
 
+QString CapMessage::not_live_question() const {
+    return "This CAP message is not a live alert (status " + status + ", scope " + scope + ", type " + msg_type +
+           ").\nSend it to the unit as an alert anyway?";
+}
+
 CapReadResult parse_cap_message(const QByteArray& xml, const QString& folder) {
     QXmlStreamReader x(xml);
     if (!x.readNextStartElement() || x.name() != u"alert") return refuse("not a CAP message: no <alert> element");

@@ -39,6 +39,8 @@ struct CapMessage {
     QString eas_header(const QString& station) const;
     // An alert meant for air: status Actual, scope Public, and a message type of Alert or Update.
     bool live() const { return status == "Actual" && scope == "Public" && (msg_type == "Alert" || msg_type == "Update"); }
+    // The question asked before a message that is not live is used as an alert.
+    QString not_live_question() const;
 };
 
 struct CapReadResult {

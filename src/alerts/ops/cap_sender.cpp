@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <memory>
 
+#include "alerts/ops/cap_message.h"
 #include "app/ops/event_pump.h"
 #include "app/ticks.h"
 #include "link/frames.h"
@@ -272,18 +274,65 @@ void click_open_cap_debug(AppContext& ctx, bool show) {
     ctx.c("panel_cap_debug").setVisible(show);
 }
 
-void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_path) {
+namespace {
+
+// The converted audio goes beside the program, where "Send CAP Alert" takes it from; the field names it.
+bool install_cap_audio(AppContext& ctx, bool spanish, const std::optional<ConvertedAudio>& converted,
+                       const QString& shown_name) {
     Component& field = ctx.c(spanish ? "edit_cap_spanish_audio" : "edit_cap_audio");
+    const QString target = executable_file(spanish ? "cap_span_audio.raw" : "cap_eng_audio.raw");
+    if (!converted || (QFile::exists(target) && !QFile::remove(target)) || !QFile::copy(converted->raw_path, target)) {
+        field.setText({});
+        return false;
+    }
+    field.setText(shown_name);
+    return true;
+}
+
+}  // namespace
+
+void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_path) {
     QString chosen = wav_path;
     if (chosen.isEmpty()) chosen = ctx.op->choose_open_file("Alert Audio File", "WAV Audio Files (*.wav)", {});
     ctx.c("cboAudioSection").setItemIndex(0);  // the two-minute limit applies
     const auto converted = chosen.isEmpty() ? std::nullopt : select_audio_file(ctx, AudioSection::Eas, chosen);
-    const QString target = executable_file(spanish ? "cap_span_audio.raw" : "cap_eng_audio.raw");
-    if (!converted || (QFile::exists(target) && !QFile::remove(target)) || !QFile::copy(converted->raw_path, target)) {
-        field.setText({});
-        return;
+    install_cap_audio(ctx, spanish, converted, QFileInfo(chosen).fileName());
+}
+
+bool click_load_cap_message(AppContext& ctx, const QString& path) {
+    const QString chosen = path.isEmpty() ? ctx.op->choose_open_file("Load CAP Message", "CAP Messages (*.xml)", {}) : path;
+    if (chosen.isEmpty()) return false;
+    const CapReadResult read = read_cap_message(chosen);
+    if (!read.message) {
+        ctx.op->message("Cannot load the CAP message " + QFileInfo(chosen).fileName() + ":\n" + read.error, kTitle,
+                        Operator::Icon::Error);
+        return false;
     }
-    field.setText(QFileInfo(chosen).fileName());
+    const CapMessage& m = *read.message;
+    if (!m.live() && !ctx.op->ask_yes_no(m.not_live_question(), kTitle)) return false;
+    ctx.c("edit_cap_header").setText(m.eas_header(ctx.c("edit_cap_call_sign").text()));
+    ctx.c("memo_cap_text").setText(m.english_text);
+    ctx.c("memo_cap_spanish_text").setText(m.spanish_text);
+    ctx.c("cb_cap_must_carry").setChecked(m.must_carry);
+    // The message's own audio (MP3 as IPAWS sends it) is converted without the WAV checks; audio
+    // chosen for an earlier alert does not stay with this one.
+    QTemporaryDir work;
+    const CapAudio* audio[2] = {&m.audio, &m.spanish_audio};
+    for (int i = 0; i < 2; ++i) {
+        const bool spanish = i == 1;
+        QString file = audio[i]->path;
+        if (!audio[i]->data.isEmpty()) {
+            const bool mp3 = audio[i]->mime.contains("mp3") || audio[i]->mime.contains("mpeg");
+            file = work.filePath(QString("cap_audio_%1.%2").arg(i).arg(mp3 ? "mp3" : "wav"));
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly) || f.write(audio[i]->data) != audio[i]->data.size()) file.clear();
+        }
+        const auto converted = file.isEmpty() ? std::nullopt : convert_audio(ctx, file);
+        install_cap_audio(ctx, spanish, converted,
+                          audio[i]->path.isEmpty() ? QString("(from %1)").arg(QFileInfo(chosen).fileName())
+                                                   : QFileInfo(audio[i]->path).fileName());
+    }
+    return true;
 }
 
 void click_make_cap_eas_header(AppContext& ctx) {
@@ -313,7 +362,7 @@ bool click_send_cap_msg(AppContext& ctx) {
 void declare_cap_components(ViewModel& vm) {
     vm.declare({"panel_cap_debug", "edit_cap_header", "edit_cap_call_sign", "memo_cap_text", "memo_cap_spanish_text",
                 "edit_cap_audio", "edit_cap_spanish_audio", "cb_cap_must_carry", "cb_loop_ean_audio",
-                "btn_send_cap_msg", "btn_open_cap_debug", "btn_close_cap_debug", "cboAudioSection", "pgcMain",
+                "btn_send_cap_msg", "btn_load_cap_message", "btn_open_cap_debug", "btn_close_cap_debug", "cboAudioSection", "pgcMain",
                 "mmoRXtx", "Tondrel_dialog_wnd", "pnlULoad", "lblULoad", "barUload", "btnFAbort"});
 }
 
@@ -333,6 +382,7 @@ void bind_cap_panel(AppContext& ctx) {
     on("memo_cap_text", &Component::doubleClicked, [](AppContext& x) { click_default_cap_text(x, false); });
     on("memo_cap_spanish_text", &Component::doubleClicked, [](AppContext& x) { click_default_cap_text(x, true); });
     on("btn_send_cap_msg", &Component::clicked, [](AppContext& x) { click_send_cap_msg(x); });
+    on("btn_load_cap_message", &Component::clicked, [](AppContext& x) { click_load_cap_message(x); });
 }
 
 }  // namespace ondrel

@@ -86,11 +86,8 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
         args, out, err,
         [&](AppContext& ctx) {
             if (cap && !cap->live()) {
-                const QString what = "This CAP message is not a live alert (status " + cap->status + ", scope " +
-                                     cap->scope + ", type " + cap->msg_type + ").";
-                if (dry_run) out << what.toStdString() << "\n";
-                else if (!ctx.op->ask_yes_no(what + "\nSend it to the unit as an alert anyway?", "CAP Alert"))
-                    return false;
+                if (dry_run) out << cap->not_live_question().section('\n', 0, 0).toStdString() << "\n";
+                else if (!ctx.op->ask_yes_no(cap->not_live_question(), "CAP Alert")) return false;
             }
             std::optional<ConvertedAudio> converted[2];
             for (int i = 0; i < 2; ++i) {
