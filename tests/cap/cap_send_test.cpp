@@ -8,6 +8,7 @@
 
 #include "alerts/ops/cap_sender.h"
 #include "cap_handlers.h"
+#include "audio/moved_clock.h"
 #include "link/link_fixture.h"
 
 namespace ondrel {
@@ -102,6 +103,62 @@ TEST_F(CapSend, NotYetIsAskedAgain) {
     ASSERT_TRUE(send_cap_alert(ctx(), plan()));
     EXPECT_EQ(codes_of({kRecord}).size(), 3u);
     EXPECT_EQ(unit_cap().started.size(), 1u);
+}
+
+// "Not yet" is asked again for two minutes from the first send; then the unit is taken to have the
+// record, and gets the audio and the start command anyway.
+TEST_F(CapSend, NotYetForTwoMinutesStillStreamsAndStarts) {
+    unit_cap().not_yet_replies = 1000;
+    // Each answer takes 18 s of the two minutes (less than the reply time-out, which the exchange
+    // itself measures), each pause 1 s: the sixth answer comes at 113 s, the seventh at 132 s.
+    testing::MovedClock clock;
+    clock.jump_on(engine(), kRecord, 18000);
+    CapSendPlan p = plan();
+    p.english_raw = raw_file("eng.raw", 40000, 1);
+    ASSERT_TRUE(send_cap_alert(ctx(), p));
+    EXPECT_EQ(codes_of({kRecord}).size(), 7u);
+    EXPECT_EQ(codes_of({kStart}).size(), 1u);
+    EXPECT_TRUE(unit_cap().records.empty());
+    EXPECT_EQ(unit_cap().started.size(), 1u);
+    EXPECT_TRUE(EventPump::wait_until([&] { return !audio_port.streams().empty() && audio_port.streams()[0].size() == 40000; }, 5000));
+    EXPECT_TRUE(app.op.messages.empty());
+    expect_cleaned_up();
+}
+
+// A unit that never answers one of the steps: each is tried twice, the reply time-out (moved on at
+// once here) ends it with the no-reply message, and the clean-up runs.
+TEST_F(CapSend, SilentUnitAtEachStep) {
+    struct Case {
+        const char* step;
+        CommandCode silent;
+        bool started;          // the alert still goes on to its start
+        std::size_t streams;  // audio connections the unit saw
+    };
+    const Case cases[] = {
+        {"alert record", kRecord, false, 0},
+        {"Spanish recording: that stream is left out", kPrepareSpanish, true, 1},
+        {"start command", kStart, false, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.step);
+        tcp_unit();  // a fresh unit for each step
+        app.op.messages.clear();
+        const std::size_t streams_before = audio_port.streams().size();
+        engine().set_faults({*sim::parse_fault(QString("no-reply@0x%1").arg(k.silent, 0, 16).toStdString())});
+        testing::MovedClock clock;
+        clock.jump_on(engine(), k.silent, 25000);
+        CapSendPlan p = plan();
+        p.english_raw = raw_file("eng.raw", 40000, 1);
+        p.spanish_raw = raw_file("spa.raw", 32000, 5);
+        EXPECT_EQ(send_cap_alert(ctx(), p), k.started);
+        ASSERT_EQ(app.op.messages.size(), 1u);
+        EXPECT_EQ(app.op.messages[0].text, reply_message(ctx(), kReplyNoReply));
+        EXPECT_EQ(codes_of({k.silent}).size(), 2u) << "one retry";
+        EXPECT_EQ(codes_of({kStart}).size(), k.silent == kStart ? 2u : k.started ? 1u : 0u);
+        EventPump::wait_until([] { return false; }, 50);
+        EXPECT_EQ(audio_port.streams().size() - streams_before, k.streams);
+        expect_cleaned_up();
+    }
 }
 
 TEST_F(CapSend, Refusals) {

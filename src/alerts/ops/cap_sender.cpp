@@ -47,7 +47,11 @@ std::uint32_t usable_length(const QString& path) {
     return static_cast<std::uint32_t>(std::min<qint64>(size, kCapMaxAudioBytes));
 }
 
-void pause_ms(int ms) { EventPump::wait_until([] { return false; }, ms); }
+// Measured with the tick source, so that tests can move time on.
+void pause_ms(int ms) {
+    const std::uint32_t since = tick_ms();
+    EventPump::wait_until([&] { return elapsed_ms(since) >= static_cast<std::uint32_t>(ms); }, ms);
+}
 
 QString executable_file(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
