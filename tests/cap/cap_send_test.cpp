@@ -213,8 +213,8 @@ TEST_F(CapSend, LoopedEanStreamsUntilAbort) {
 TEST_F(CapSend, PanelHandlers) {
     click_default_cap_text(ctx(), false);
     click_default_cap_text(ctx(), true);
-    EXPECT_EQ(c("memo_cap_text").text().toStdString(), cap_default_english_text());
-    EXPECT_EQ(c("memo_cap_spanish_text").text().toStdString(), cap_default_spanish_text());
+    EXPECT_EQ(c("memo_cap_text").lines().join('\n').toStdString(), cap_default_english_text());
+    EXPECT_EQ(c("memo_cap_spanish_text").lines().join('\n').toStdString(), cap_default_spanish_text());
     click_make_cap_eas_header(ctx());
     EXPECT_TRUE(c("edit_cap_header").text().startsWith("ZCZC-EAS-RMT-018000+0015-"));
     c("edit_cap_audio").setText("old.wav");
@@ -243,7 +243,7 @@ TEST_F(CapSend, LoadedMessageFillsThePanelAndIsSent) {
     // The message's own MP3 becomes the English audio beside the program.
     ASSERT_TRUE(click_load_cap_message(ctx(), cap_data("ipaws-quebradillas-pr-rmt-audio.xml")));
     EXPECT_EQ(c("edit_cap_audio").text(), "(from ipaws-quebradillas-pr-rmt-audio.xml)");
-    EXPECT_TRUE(c("memo_cap_text").text().startsWith("This is an RMT"));
+    EXPECT_TRUE(c("memo_cap_text").lines().join('\n').startsWith("This is an RMT"));
     EXPECT_TRUE(c("edit_cap_spanish_audio").text().isEmpty());
 }
 

@@ -280,6 +280,10 @@ void click_open_cap_debug(AppContext& ctx, bool show) {
 
 namespace {
 
+// A memo keeps its text as lines: that is what its window shows and what the operator types into.
+QString memo_text(AppContext& ctx, const char* memo) { return ctx.c(memo).lines().join('\n'); }
+void set_memo_text(AppContext& ctx, const char* memo, const QString& text) { ctx.c(memo).setLines(text.split('\n')); }
+
 // The converted audio goes beside the program, where "Send CAP Alert" takes it from; the field names it.
 bool install_cap_audio(AppContext& ctx, bool spanish, const std::optional<ConvertedAudio>& converted,
                        const QString& shown_name) {
@@ -315,8 +319,8 @@ bool click_load_cap_message(AppContext& ctx, const QString& path) {
     const CapMessage& m = *read.message;
     if (!m.live() && !ctx.op->ask_yes_no(m.not_live_question(), kTitle)) return false;
     ctx.c("edit_cap_header").setText(m.eas_header(ctx.c("edit_cap_call_sign").text()));
-    ctx.c("memo_cap_text").setText(m.english_text);
-    ctx.c("memo_cap_spanish_text").setText(m.spanish_text);
+    set_memo_text(ctx, "memo_cap_text", m.english_text);
+    set_memo_text(ctx, "memo_cap_spanish_text", m.spanish_text);
     ctx.c("cb_cap_must_carry").setChecked(m.must_carry);
     // The message's own audio (MP3 as IPAWS sends it) is converted without the WAV checks; audio
     // chosen for an earlier alert does not stay with this one.
@@ -344,16 +348,16 @@ void click_make_cap_eas_header(AppContext& ctx) {
 }
 
 void click_default_cap_text(AppContext& ctx, bool spanish) {
-    ctx.c(spanish ? "memo_cap_spanish_text" : "memo_cap_text")
-        .setText(QString::fromStdString(spanish ? cap_default_spanish_text() : cap_default_english_text()));
+    set_memo_text(ctx, spanish ? "memo_cap_spanish_text" : "memo_cap_text",
+                  QString::fromStdString(spanish ? cap_default_spanish_text() : cap_default_english_text()));
 }
 
 bool click_send_cap_msg(AppContext& ctx) {
     CapSendPlan plan;
     plan.alert.header = ctx.c("edit_cap_header").text().toLatin1().toStdString();
     plan.alert.call_sign = ctx.c("edit_cap_call_sign").text().toLatin1().toStdString();
-    plan.alert.english_text = crlf_lines(ctx.c("memo_cap_text").text().toLatin1().toStdString());
-    plan.alert.spanish_text = crlf_lines(ctx.c("memo_cap_spanish_text").text().toLatin1().toStdString());
+    plan.alert.english_text = crlf_lines(memo_text(ctx, "memo_cap_text").toLatin1().toStdString());
+    plan.alert.spanish_text = crlf_lines(memo_text(ctx, "memo_cap_spanish_text").toLatin1().toStdString());
     plan.alert.must_carry = ctx.c("cb_cap_must_carry").checked();
     plan.alert.loop_english = ctx.c("cb_loop_ean_audio").checked();
     if (ctx.c("edit_cap_audio").text().size() > 3) plan.english_raw = executable_file("cap_eng_audio.raw");
