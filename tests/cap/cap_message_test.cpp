@@ -173,6 +173,10 @@ TEST(CapMessage, GuideMappingRules) {
         }
     }
 
+    // The station field is eight characters; a dash in a call sign is written as a slash.
+    EXPECT_EQ(parse_cap_message(Fixture().xml(), {}).message->eas_header("KAB-FM"),
+              "ZCZC-CIV-CEM-018097-018057+0130-0611500-KAB/FM  -");
+
     // Only the first 31 locations fit an EAS header, in the order the message gives them.
     Fixture f;
     f.geocodes.clear();

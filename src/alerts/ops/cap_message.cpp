@@ -151,7 +151,8 @@ QString cap_alert_text(const QString& description, const QString& instruction) {
 }
 
 QString CapMessage::eas_header(const QString& station) const {
-    const QString l = station.left(8).leftJustified(8, ' ');
+    // A dash would end the field early: call signs write it as a slash ("KABC/FM").
+    const QString l = QString(station.left(8)).replace('-', '/').leftJustified(8, ' ');
     return "ZCZC-" + originator + "-" + event + "-" + locations.join('-') + "+" + duration + "-" + issue_time + "-" +
            l + "-";
 }
