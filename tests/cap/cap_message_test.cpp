@@ -143,7 +143,9 @@ TEST(CapMessage, GuideMappingRules) {
         {"a location of five digits", [](Fixture& f) { f.geocodes += Fixture::geocode("18097"); }, "",
          "\"18097\" is not six digits"},
         {"FIPS6 geocodes count as SAME, in the order met, repeats kept",
-         [](Fixture& f) { f.geocodes = Fixture::geocode("018001", "FIPS6") + Fixture::geocode("018097") + Fixture::geocode("018001"); },
+         [](Fixture& f) {
+             f.geocodes = Fixture::geocode("018001", "FIPS6") + Fixture::geocode("018097") + Fixture::geocode("018001");
+         },
          "ZCZC-CIV-CEM-018001-018097-018001+0130-0611500-WXYZ    -", ""},
         {"no SAME location",
          [](Fixture& f) { f.geocodes = Fixture::geocode("IN097", "UGC"); }, "", "<geocode> \"SAME\" is missing"},

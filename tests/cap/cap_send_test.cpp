@@ -120,7 +120,8 @@ TEST_F(CapSend, NotYetForTwoMinutesStillStreamsAndStarts) {
     EXPECT_EQ(codes_of({kStart}).size(), 1u);
     EXPECT_TRUE(unit_cap().records.empty());
     EXPECT_EQ(unit_cap().started.size(), 1u);
-    EXPECT_TRUE(EventPump::wait_until([&] { return !audio_port.streams().empty() && audio_port.streams()[0].size() == 40000; }, 5000));
+    EXPECT_TRUE(EventPump::wait_until(
+        [&] { return !audio_port.streams().empty() && audio_port.streams()[0].size() == 40000; }, 5000));
     EXPECT_TRUE(app.op.messages.empty());
     expect_cleaned_up();
 }
@@ -261,7 +262,8 @@ TEST_F(CapSend, LoadingAskedOrRefusedLeavesThePanel) {
     EXPECT_TRUE(app.op.messages.empty());
     EXPECT_FALSE(click_load_cap_message(ctx(), test_message)) << "question declined";
     ASSERT_EQ(app.op.messages.size(), 1u);
-    EXPECT_TRUE(app.op.messages[0].text.startsWith("This CAP message is not a live alert (status Test, scope Public, type Alert)."));
+    EXPECT_TRUE(app.op.messages[0].text.startsWith(
+        "This CAP message is not a live alert (status Test, scope Public, type Alert)."));
     EXPECT_FALSE(click_load_cap_message(ctx(), cap_data("ipaws-nevada-cancel-no-info.xml")));
     ASSERT_EQ(app.op.messages.size(), 2u);
     EXPECT_EQ(app.op.messages[1].title, "CAP Alert");

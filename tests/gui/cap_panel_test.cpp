@@ -32,9 +32,8 @@ TEST_F(WindowTest, LoadedCapMessageAndTypedTextReachTheUnit) {
     QTest::keyClick(audio, Qt::Key_Backspace);
     ASSERT_TRUE(click_send_cap_msg(ctx()));
     const Bytes& record = sim::cap_store(engine()).records.at(0);
-    const std::size_t text_at = 24 + record[17] + get_be16(record, 18);
-    EXPECT_EQ(std::string(record.begin() + static_cast<long>(text_at), record.begin() + static_cast<long>(text_at) + get_be16(record, 20)),
-              "Typed alert text");
+    const auto text_at = record.begin() + 24 + record[17] + get_be16(record, 18);
+    EXPECT_EQ(std::string(text_at, text_at + get_be16(record, 20)), "Typed alert text");
 }
 
 }  // namespace

@@ -123,6 +123,14 @@ CapReadResult refuse(const QString& why) { return CapReadResult{std::nullopt, wh
 
 }  // namespace
 
+QString CapAudio::as_file(const QString& folder, const QString& stem) const {
+    if (data.isEmpty()) return path;
+    const bool mp3 = mime.contains("mp3") || mime.contains("mpeg");
+    const QString file = QDir(folder).filePath(stem + (mp3 ? ".mp3" : ".wav"));
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() ? file : QString();
+}
+
 QString eas_duration(qint64 minutes) {
     // 3.4.1.4: rounded up to the next valid EAS period.
     if (minutes <= 0) return {};

@@ -18,6 +18,9 @@ struct CapAudio {
     QByteArray data;  // embedded audio
     QString mime;
     bool empty() const { return path.isEmpty() && data.isEmpty(); }
+    // A file the converter can read: the named file, or the embedded data written into the folder
+    // under `stem` with the extension its type calls for. Empty when there is none or it cannot be written.
+    QString as_file(const QString& folder, const QString& stem) const;
 };
 
 struct CapMessage {
@@ -38,7 +41,9 @@ struct CapMessage {
     // "ZCZC-ORG-EEE-PSSCCC...+TTTT-JJJHHMM-LLLLLLLL-"
     QString eas_header(const QString& station) const;
     // An alert meant for air: status Actual, scope Public, and a message type of Alert or Update.
-    bool live() const { return status == "Actual" && scope == "Public" && (msg_type == "Alert" || msg_type == "Update"); }
+    bool live() const {
+        return status == "Actual" && scope == "Public" && (msg_type == "Alert" || msg_type == "Update");
+    }
     // The question asked before a message that is not live is used as an alert.
     QString not_live_question() const;
 };

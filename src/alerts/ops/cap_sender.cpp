@@ -282,7 +282,9 @@ namespace {
 
 // A memo keeps its text as lines: that is what its window shows and what the operator types into.
 QString memo_text(AppContext& ctx, const char* memo) { return ctx.c(memo).lines().join('\n'); }
-void set_memo_text(AppContext& ctx, const char* memo, const QString& text) { ctx.c(memo).setLines(text.split('\n')); }
+void set_memo_text(AppContext& ctx, const char* memo, const QString& text) {
+    ctx.c(memo).setLines(text.split('\n'));
+}
 
 // The converted audio goes beside the program, where "Send CAP Alert" takes it from; the field names it.
 bool install_cap_audio(AppContext& ctx, bool spanish, const std::optional<ConvertedAudio>& converted,
@@ -308,7 +310,8 @@ void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_pa
 }
 
 bool click_load_cap_message(AppContext& ctx, const QString& path) {
-    const QString chosen = path.isEmpty() ? ctx.op->choose_open_file("Load CAP Message", "CAP Messages (*.xml)", {}) : path;
+    const QString chosen =
+        path.isEmpty() ? ctx.op->choose_open_file("Load CAP Message", "CAP Messages (*.xml)", {}) : path;
     if (chosen.isEmpty()) return false;
     const CapReadResult read = read_cap_message(chosen);
     if (!read.message) {
@@ -327,18 +330,11 @@ bool click_load_cap_message(AppContext& ctx, const QString& path) {
     QTemporaryDir work;
     const CapAudio* audio[2] = {&m.audio, &m.spanish_audio};
     for (int i = 0; i < 2; ++i) {
-        const bool spanish = i == 1;
-        QString file = audio[i]->path;
-        if (!audio[i]->data.isEmpty()) {
-            const bool mp3 = audio[i]->mime.contains("mp3") || audio[i]->mime.contains("mpeg");
-            file = work.filePath(QString("cap_audio_%1.%2").arg(i).arg(mp3 ? "mp3" : "wav"));
-            QFile f(file);
-            if (!f.open(QIODevice::WriteOnly) || f.write(audio[i]->data) != audio[i]->data.size()) file.clear();
-        }
+        const QString file = audio[i]->as_file(work.path(), QString("cap_audio_%1").arg(i));
         const auto converted = file.isEmpty() ? std::nullopt : convert_audio(ctx, file);
-        install_cap_audio(ctx, spanish, converted,
-                          audio[i]->path.isEmpty() ? QString("(from %1)").arg(QFileInfo(chosen).fileName())
-                                                   : QFileInfo(audio[i]->path).fileName());
+        const QString shown = audio[i]->path.isEmpty() ? "(from " + QFileInfo(chosen).fileName() + ")"
+                                                       : QFileInfo(audio[i]->path).fileName();
+        install_cap_audio(ctx, i == 1, converted, shown);
     }
     return true;
 }
@@ -370,8 +366,9 @@ bool click_send_cap_msg(AppContext& ctx) {
 void declare_cap_components(ViewModel& vm) {
     vm.declare({"panel_cap_debug", "edit_cap_header", "edit_cap_call_sign", "memo_cap_text", "memo_cap_spanish_text",
                 "edit_cap_audio", "edit_cap_spanish_audio", "cb_cap_must_carry", "cb_loop_ean_audio",
-                "btn_send_cap_msg", "btn_load_cap_message", "btn_open_cap_debug", "btn_close_cap_debug", "cboAudioSection", "pgcMain",
-                "mmoRXtx", "Tondrel_dialog_wnd", "pnlULoad", "lblULoad", "barUload", "btnFAbort"});
+                "btn_send_cap_msg", "btn_load_cap_message", "btn_open_cap_debug", "btn_close_cap_debug",
+                "cboAudioSection", "pgcMain", "mmoRXtx", "Tondrel_dialog_wnd", "pnlULoad", "lblULoad", "barUload",
+                "btnFAbort"});
 }
 
 void bind_cap_panel(AppContext& ctx) {

@@ -49,22 +49,15 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
         if (!read.message) return args.bad_usage(err, args.positional(0) + ": " + read.error.toStdString());
         cap = read.message;
     }
-    // Embedded audio is written out for the converter, under the name its type calls for.
+    // Embedded audio is written out for the converter.
     QTemporaryDir audio_folder;
     bool from_message[2] = {false, false};
     if (cap) {
         const CapAudio* audio[2] = {&cap->audio, &cap->spanish_audio};
         for (int i = 0; i < 2; ++i) {
             if (!wav[i].isEmpty() || audio[i]->empty()) continue;
-            if (audio[i]->data.isEmpty()) {
-                wav[i] = audio[i]->path;
-            } else {
-                const bool mp3 = audio[i]->mime.contains("mp3") || audio[i]->mime.contains("mpeg");
-                wav[i] = audio_folder.filePath(QString("cap_audio_%1.%2").arg(i).arg(mp3 ? "mp3" : "wav"));
-                QFile f(wav[i]);
-                if (!f.open(QIODevice::WriteOnly) || f.write(audio[i]->data) != audio[i]->data.size())
-                    return args.bad_usage(err, "cannot write the message's audio");
-            }
+            wav[i] = audio[i]->as_file(audio_folder.path(), QString("cap_audio_%1").arg(i));
+            if (wav[i].isEmpty()) return args.bad_usage(err, "cannot write the message's audio");
             from_message[i] = true;
         }
     }
