@@ -136,6 +136,27 @@ void BM_BareReplay(benchmark::State& state) {
 }
 BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The same frames through the application's own exchange (send_command on an open link): the part of
+// the upload's cost that belongs to the link layer rather than to the upload itself.
+void BM_SendCommandReplay(benchmark::State& state) {
+    Bench& b = bench();
+    const std::vector<Bytes> frames = upload_frames();
+    Bytes reply;
+    for (auto _ : state) {
+        click_connect(b.ctx);
+        for (const Bytes& f : frames) {
+            send_command(b.ctx, f, 0, reply, 0);
+            if (b.ctx.state.last_reply_code != 1) {
+                state.SkipWithError("refused");
+                break;
+            }
+        }
+        click_disconnect(b.ctx);
+    }
+    state.SetBytesProcessed(state.iterations() * 727 * kAudioChunkBytes);
+}
+BENCHMARK(BM_SendCommandReplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

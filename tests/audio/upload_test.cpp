@@ -9,6 +9,7 @@
 
 #include "audio_handlers.h"
 #include "link/link_fixture.h"
+#include "moved_clock.h"
 #include "pages/ops/audio_upload.h"
 #include "sox_files.h"
 
@@ -201,6 +202,21 @@ TEST_F(AudioUpload, RefusedChunkStopsWithTheUnitsReasonAndEnds) {
     EXPECT_EQ(app.op.messages[0].text, reply_message(ctx(), -4));
     EXPECT_EQ(stored().offsets.size(), 2u);
     EXPECT_EQ(stored().end_commands, 1) << "the unit is closed with the end command";
+    expect_cleaned_up();
+}
+
+TEST_F(AudioUpload, SilentChunkStopsWithNoReplyAndEnds) {
+    stored().silent_offset = 2 * kAudioChunkBytes;
+    testing::MovedClock clock;  // the 20-second reply time-out passes at once
+    clock.jump_on(engine(), kData, 25000, [](const sim::Request& r) {
+        return r.payload.size() > 8 && get_be32(r.payload, 4) == 2 * kAudioChunkBytes;
+    });
+    const AudioUploadResult r = click_upload_audio(ctx(), tone(5));
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.bytes_sent, 2 * kAudioChunkBytes);
+    EXPECT_EQ(texts(), std::vector<QString>{reply_message(ctx(), kReplyNoReply)});
+    EXPECT_EQ(count(kData), 2 + 1 + 1) << "two chunks, the silent one once, and the end command";
+    EXPECT_EQ(stored().end_commands, 1);
     expect_cleaned_up();
 }
 

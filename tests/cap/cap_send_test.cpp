@@ -8,6 +8,7 @@
 
 #include "alerts/ops/cap_sender.h"
 #include "cap_handlers.h"
+#include "audio/moved_clock.h"
 #include "link/link_fixture.h"
 
 namespace ondrel {
@@ -104,6 +105,63 @@ TEST_F(CapSend, NotYetIsAskedAgain) {
     EXPECT_EQ(unit_cap().started.size(), 1u);
 }
 
+// "Not yet" is asked again for two minutes from the first send; then the unit is taken to have the
+// record, and gets the audio and the start command anyway.
+TEST_F(CapSend, NotYetForTwoMinutesStillStreamsAndStarts) {
+    unit_cap().not_yet_replies = 1000;
+    // Each answer takes 18 s of the two minutes (less than the reply time-out, which the exchange
+    // itself measures), each pause 1 s: the sixth answer comes at 113 s, the seventh at 132 s.
+    testing::MovedClock clock;
+    clock.jump_on(engine(), kRecord, 18000);
+    CapSendPlan p = plan();
+    p.english_raw = raw_file("eng.raw", 40000, 1);
+    ASSERT_TRUE(send_cap_alert(ctx(), p));
+    EXPECT_EQ(codes_of({kRecord}).size(), 7u);
+    EXPECT_EQ(codes_of({kStart}).size(), 1u);
+    EXPECT_TRUE(unit_cap().records.empty());
+    EXPECT_EQ(unit_cap().started.size(), 1u);
+    EXPECT_TRUE(EventPump::wait_until(
+        [&] { return !audio_port.streams().empty() && audio_port.streams()[0].size() == 40000; }, 5000));
+    EXPECT_TRUE(app.op.messages.empty());
+    expect_cleaned_up();
+}
+
+// A unit that never answers one of the steps: each is tried twice, the reply time-out (moved on at
+// once here) ends it with the no-reply message, and the clean-up runs.
+TEST_F(CapSend, SilentUnitAtEachStep) {
+    struct Case {
+        const char* step;
+        CommandCode silent;
+        bool started;          // the alert still goes on to its start
+        std::size_t streams;  // audio connections the unit saw
+    };
+    const Case cases[] = {
+        {"alert record", kRecord, false, 0},
+        {"Spanish recording: that stream is left out", kPrepareSpanish, true, 1},
+        {"start command", kStart, false, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.step);
+        tcp_unit();  // a fresh unit for each step
+        app.op.messages.clear();
+        const std::size_t streams_before = audio_port.streams().size();
+        engine().set_faults({*sim::parse_fault(QString("no-reply@0x%1").arg(k.silent, 0, 16).toStdString())});
+        testing::MovedClock clock;
+        clock.jump_on(engine(), k.silent, 25000);
+        CapSendPlan p = plan();
+        p.english_raw = raw_file("eng.raw", 40000, 1);
+        p.spanish_raw = raw_file("spa.raw", 32000, 5);
+        EXPECT_EQ(send_cap_alert(ctx(), p), k.started);
+        ASSERT_EQ(app.op.messages.size(), 1u);
+        EXPECT_EQ(app.op.messages[0].text, reply_message(ctx(), kReplyNoReply));
+        EXPECT_EQ(codes_of({k.silent}).size(), 2u) << "one retry";
+        EXPECT_EQ(codes_of({kStart}).size(), k.silent == kStart ? 2u : k.started ? 1u : 0u);
+        EventPump::wait_until([] { return false; }, 50);
+        EXPECT_EQ(audio_port.streams().size() - streams_before, k.streams);
+        expect_cleaned_up();
+    }
+}
+
 TEST_F(CapSend, Refusals) {
     struct Case {
         const char* name;
@@ -156,8 +214,8 @@ TEST_F(CapSend, LoopedEanStreamsUntilAbort) {
 TEST_F(CapSend, PanelHandlers) {
     click_default_cap_text(ctx(), false);
     click_default_cap_text(ctx(), true);
-    EXPECT_EQ(c("memo_cap_text").text().toStdString(), cap_default_english_text());
-    EXPECT_EQ(c("memo_cap_spanish_text").text().toStdString(), cap_default_spanish_text());
+    EXPECT_EQ(c("memo_cap_text").lines().join('\n').toStdString(), cap_default_english_text());
+    EXPECT_EQ(c("memo_cap_spanish_text").lines().join('\n').toStdString(), cap_default_spanish_text());
     click_make_cap_eas_header(ctx());
     EXPECT_TRUE(c("edit_cap_header").text().startsWith("ZCZC-EAS-RMT-018000+0015-"));
     c("edit_cap_audio").setText("old.wav");
@@ -168,6 +226,53 @@ TEST_F(CapSend, PanelHandlers) {
     const Bytes& r = unit_cap().records.at(0);
     EXPECT_EQ(r[17], 8) << "CAP_TEST";
     EXPECT_EQ(get_be16(r, 20), cap_default_english_text().size());
+}
+
+QString cap_data(const char* name) { return QString(ONDREL_SOURCE_DIR) + "/tests/data/cap/" + name; }
+
+// "Load CAP message…" fills the panel through the file dialog; what it filled goes to the unit as is.
+TEST_F(CapSend, LoadedMessageFillsThePanelAndIsSent) {
+    app.op.files.push_back(cap_data("ipaws-mcduffie-ga-lae.xml"));
+    c("btn_load_cap_message").click();
+    EXPECT_EQ(c("edit_cap_header").text(), "ZCZC-CIV-LAE-013189+0200-0301958-CAP_TEST-");
+    EXPECT_TRUE(app.op.messages.empty()) << "a live alert loads without a question";
+    ASSERT_TRUE(click_send_cap_msg(ctx()));
+    const Bytes& r = unit_cap().records.at(0);
+    const std::string header = "ZCZC-CIV-LAE-013189+0200-0301958-CAP_TEST-";
+    EXPECT_EQ(std::string(r.begin() + 24 + 8, r.begin() + 24 + 8 + static_cast<long>(header.size())), header);
+
+    // The message's own MP3 becomes the English audio beside the program.
+    ASSERT_TRUE(click_load_cap_message(ctx(), cap_data("ipaws-quebradillas-pr-rmt-audio.xml")));
+    EXPECT_EQ(c("edit_cap_audio").text(), "(from ipaws-quebradillas-pr-rmt-audio.xml)");
+    EXPECT_TRUE(c("memo_cap_text").lines().join('\n').startsWith("This is an RMT"));
+    EXPECT_TRUE(c("edit_cap_spanish_audio").text().isEmpty());
+}
+
+TEST_F(CapSend, LoadingAskedOrRefusedLeavesThePanel) {
+    QFile source(cap_data("ipaws-mcduffie-ga-lae.xml"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString test_message = work.filePath("test-status.xml");
+    QFile out(test_message);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(source.readAll().replace("<status>Actual</status>", "<status>Test</status>"));
+    out.close();
+    const QString before = c("edit_cap_header").text();
+
+    EXPECT_FALSE(click_load_cap_message(ctx())) << "cancelled file dialog";
+    EXPECT_TRUE(app.op.messages.empty());
+    EXPECT_FALSE(click_load_cap_message(ctx(), test_message)) << "question declined";
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_TRUE(app.op.messages[0].text.startsWith(
+        "This CAP message is not a live alert (status Test, scope Public, type Alert)."));
+    EXPECT_FALSE(click_load_cap_message(ctx(), cap_data("ipaws-nevada-cancel-no-info.xml")));
+    ASSERT_EQ(app.op.messages.size(), 2u);
+    EXPECT_EQ(app.op.messages[1].title, "CAP Alert");
+    EXPECT_TRUE(app.op.messages[1].text.contains("Cancel message without an <info> block"));
+    EXPECT_EQ(c("edit_cap_header").text(), before);
+
+    app.op.answers.push_back(true);
+    ASSERT_TRUE(click_load_cap_message(ctx(), test_message));
+    EXPECT_EQ(c("edit_cap_header").text(), "ZCZC-CIV-LAE-013189+0200-0301958-CAP_TEST-");
 }
 
 }  // namespace

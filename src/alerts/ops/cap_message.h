@@ -1,7 +1,9 @@
-// Reading a CAP 1.2 message into the EAS alert it carries: originator ("EAS-ORG" parameter), event
-// (eventCode "SAME"), locations (geocodes "SAME"), issue time from `sent` in UTC, duration from
-// `expires` - `sent`, English and Spanish texts ("EASText" parameter, else the description) and the
-// first audio resource (a file beside the message, or the embedded `derefUri` data).
+// Reading a CAP 1.2 message into the EAS alert it carries, the way the EAS-CAP Industry Group's CAP
+// EAS implementation guide (v1.0) maps it, so that this tool builds the same header as other
+// CAP-to-EAS devices: originator ("EAS-ORG" parameter), event (eventCode "SAME"), locations (geocodes
+// "SAME"), issue time from `sent` in UTC, duration from `expires` - `sent`, English and Spanish texts
+// ("EASText" parameter, else description and instruction) and the "EAS Broadcast Content" audio of
+// each language (a file beside the message, or the embedded `derefUri` data).
 #pragma once
 
 #include <QByteArray>
@@ -11,9 +13,20 @@
 
 namespace ondrel {
 
+struct CapAudio {
+    QString path;     // a file the message names, made absolute
+    QByteArray data;  // embedded audio
+    QString mime;
+    bool empty() const { return path.isEmpty() && data.isEmpty(); }
+    // A file the converter can read: the named file, or the embedded data written into the folder
+    // under `stem` with the extension its type calls for. Empty when there is none or it cannot be written.
+    QString as_file(const QString& folder, const QString& stem) const;
+};
+
 struct CapMessage {
     QString status;    // "Actual", "Exercise", "System", "Test", "Draft"
     QString msg_type;  // "Alert", "Update", "Cancel", "Ack", "Error"
+    QString scope;     // "Public", "Restricted", "Private"
     QString originator;
     QString event;
     QStringList locations;
@@ -21,14 +34,18 @@ struct CapMessage {
     QString duration;    // HHMM
     QString english_text;
     QString spanish_text;
-    QString audio_path;       // a file the message names, made absolute
-    QByteArray audio_data;    // embedded audio
-    QString audio_mime;
+    bool must_carry = false;  // the "EAS-Must-Carry" parameter is "True"
+    CapAudio audio;           // English
+    CapAudio spanish_audio;
 
     // "ZCZC-ORG-EEE-PSSCCC...+TTTT-JJJHHMM-LLLLLLLL-"
     QString eas_header(const QString& station) const;
-    // A live alert: status Actual and a message type that is not Cancel.
-    bool live() const { return status == "Actual" && msg_type != "Cancel"; }
+    // An alert meant for air: status Actual, scope Public, and a message type of Alert or Update.
+    bool live() const {
+        return status == "Actual" && scope == "Public" && (msg_type == "Alert" || msg_type == "Update");
+    }
+    // The question asked before a message that is not live is used as an alert.
+    QString not_live_question() const;
 };
 
 struct CapReadResult {
@@ -42,5 +59,9 @@ CapReadResult parse_cap_message(const QByteArray& xml, const QString& folder);
 // The EAS duration for a valid period in minutes: rounded up to 15-minute steps up to an hour and to
 // 30-minute steps beyond, at most 99:30. Empty for a period of 0 or less.
 QString eas_duration(qint64 minutes);
+
+// The alert text of an info block without "EASText": the description, then the instruction, within
+// 1,800 characters; a part that had to be cut ends in "***".
+QString cap_alert_text(const QString& description, const QString& instruction);
 
 }  // namespace ondrel

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <memory>
 
+#include "alerts/ops/cap_message.h"
 #include "app/ops/event_pump.h"
 #include "app/ticks.h"
 #include "link/frames.h"
@@ -45,7 +47,11 @@ std::uint32_t usable_length(const QString& path) {
     return static_cast<std::uint32_t>(std::min<qint64>(size, kCapMaxAudioBytes));
 }
 
-void pause_ms(int ms) { EventPump::wait_until([] { return false; }, ms); }
+// Measured with the tick source, so that tests can move time on.
+void pause_ms(int ms) {
+    const std::uint32_t since = tick_ms();
+    EventPump::wait_until([&] { return elapsed_ms(since) >= static_cast<std::uint32_t>(ms); }, ms);
+}
 
 QString executable_file(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
@@ -272,18 +278,65 @@ void click_open_cap_debug(AppContext& ctx, bool show) {
     ctx.c("panel_cap_debug").setVisible(show);
 }
 
-void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_path) {
+namespace {
+
+// A memo keeps its text as lines: that is what its window shows and what the operator types into.
+QString memo_text(AppContext& ctx, const char* memo) { return ctx.c(memo).lines().join('\n'); }
+void set_memo_text(AppContext& ctx, const char* memo, const QString& text) {
+    ctx.c(memo).setLines(text.split('\n'));
+}
+
+// The converted audio goes beside the program, where "Send CAP Alert" takes it from; the field names it.
+bool install_cap_audio(AppContext& ctx, bool spanish, const std::optional<ConvertedAudio>& converted,
+                       const QString& shown_name) {
     Component& field = ctx.c(spanish ? "edit_cap_spanish_audio" : "edit_cap_audio");
+    const QString target = executable_file(spanish ? "cap_span_audio.raw" : "cap_eng_audio.raw");
+    if (!converted || (QFile::exists(target) && !QFile::remove(target)) || !QFile::copy(converted->raw_path, target)) {
+        field.setText({});
+        return false;
+    }
+    field.setText(shown_name);
+    return true;
+}
+
+}  // namespace
+
+void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_path) {
     QString chosen = wav_path;
     if (chosen.isEmpty()) chosen = ctx.op->choose_open_file("Alert Audio File", "WAV Audio Files (*.wav)", {});
     ctx.c("cboAudioSection").setItemIndex(0);  // the two-minute limit applies
     const auto converted = chosen.isEmpty() ? std::nullopt : select_audio_file(ctx, AudioSection::Eas, chosen);
-    const QString target = executable_file(spanish ? "cap_span_audio.raw" : "cap_eng_audio.raw");
-    if (!converted || (QFile::exists(target) && !QFile::remove(target)) || !QFile::copy(converted->raw_path, target)) {
-        field.setText({});
-        return;
+    install_cap_audio(ctx, spanish, converted, QFileInfo(chosen).fileName());
+}
+
+bool click_load_cap_message(AppContext& ctx, const QString& path) {
+    const QString chosen =
+        path.isEmpty() ? ctx.op->choose_open_file("Load CAP Message", "CAP Messages (*.xml)", {}) : path;
+    if (chosen.isEmpty()) return false;
+    const CapReadResult read = read_cap_message(chosen);
+    if (!read.message) {
+        ctx.op->message("Cannot load the CAP message " + QFileInfo(chosen).fileName() + ":\n" + read.error, kTitle,
+                        Operator::Icon::Error);
+        return false;
     }
-    field.setText(QFileInfo(chosen).fileName());
+    const CapMessage& m = *read.message;
+    if (!m.live() && !ctx.op->ask_yes_no(m.not_live_question(), kTitle)) return false;
+    ctx.c("edit_cap_header").setText(m.eas_header(ctx.c("edit_cap_call_sign").text()));
+    set_memo_text(ctx, "memo_cap_text", m.english_text);
+    set_memo_text(ctx, "memo_cap_spanish_text", m.spanish_text);
+    ctx.c("cb_cap_must_carry").setChecked(m.must_carry);
+    // The message's own audio (MP3 as IPAWS sends it) is converted without the WAV checks; audio
+    // chosen for an earlier alert does not stay with this one.
+    QTemporaryDir work;
+    const CapAudio* audio[2] = {&m.audio, &m.spanish_audio};
+    for (int i = 0; i < 2; ++i) {
+        const QString file = audio[i]->as_file(work.path(), QString("cap_audio_%1").arg(i));
+        const auto converted = file.isEmpty() ? std::nullopt : convert_audio(ctx, file);
+        const QString shown = audio[i]->path.isEmpty() ? "(from " + QFileInfo(chosen).fileName() + ")"
+                                                       : QFileInfo(audio[i]->path).fileName();
+        install_cap_audio(ctx, i == 1, converted, shown);
+    }
+    return true;
 }
 
 void click_make_cap_eas_header(AppContext& ctx) {
@@ -291,16 +344,16 @@ void click_make_cap_eas_header(AppContext& ctx) {
 }
 
 void click_default_cap_text(AppContext& ctx, bool spanish) {
-    ctx.c(spanish ? "memo_cap_spanish_text" : "memo_cap_text")
-        .setText(QString::fromStdString(spanish ? cap_default_spanish_text() : cap_default_english_text()));
+    set_memo_text(ctx, spanish ? "memo_cap_spanish_text" : "memo_cap_text",
+                  QString::fromStdString(spanish ? cap_default_spanish_text() : cap_default_english_text()));
 }
 
 bool click_send_cap_msg(AppContext& ctx) {
     CapSendPlan plan;
     plan.alert.header = ctx.c("edit_cap_header").text().toLatin1().toStdString();
     plan.alert.call_sign = ctx.c("edit_cap_call_sign").text().toLatin1().toStdString();
-    plan.alert.english_text = crlf_lines(ctx.c("memo_cap_text").text().toLatin1().toStdString());
-    plan.alert.spanish_text = crlf_lines(ctx.c("memo_cap_spanish_text").text().toLatin1().toStdString());
+    plan.alert.english_text = crlf_lines(memo_text(ctx, "memo_cap_text").toLatin1().toStdString());
+    plan.alert.spanish_text = crlf_lines(memo_text(ctx, "memo_cap_spanish_text").toLatin1().toStdString());
     plan.alert.must_carry = ctx.c("cb_cap_must_carry").checked();
     plan.alert.loop_english = ctx.c("cb_loop_ean_audio").checked();
     if (ctx.c("edit_cap_audio").text().size() > 3) plan.english_raw = executable_file("cap_eng_audio.raw");
@@ -313,8 +366,9 @@ bool click_send_cap_msg(AppContext& ctx) {
 void declare_cap_components(ViewModel& vm) {
     vm.declare({"panel_cap_debug", "edit_cap_header", "edit_cap_call_sign", "memo_cap_text", "memo_cap_spanish_text",
                 "edit_cap_audio", "edit_cap_spanish_audio", "cb_cap_must_carry", "cb_loop_ean_audio",
-                "btn_send_cap_msg", "btn_open_cap_debug", "btn_close_cap_debug", "cboAudioSection", "pgcMain",
-                "mmoRXtx", "Tondrel_dialog_wnd", "pnlULoad", "lblULoad", "barUload", "btnFAbort"});
+                "btn_send_cap_msg", "btn_load_cap_message", "btn_open_cap_debug", "btn_close_cap_debug",
+                "cboAudioSection", "pgcMain", "mmoRXtx", "Tondrel_dialog_wnd", "pnlULoad", "lblULoad", "barUload",
+                "btnFAbort"});
 }
 
 void bind_cap_panel(AppContext& ctx) {
@@ -333,6 +387,7 @@ void bind_cap_panel(AppContext& ctx) {
     on("memo_cap_text", &Component::doubleClicked, [](AppContext& x) { click_default_cap_text(x, false); });
     on("memo_cap_spanish_text", &Component::doubleClicked, [](AppContext& x) { click_default_cap_text(x, true); });
     on("btn_send_cap_msg", &Component::clicked, [](AppContext& x) { click_send_cap_msg(x); });
+    on("btn_load_cap_message", &Component::clicked, [](AppContext& x) { click_load_cap_message(x); });
 }
 
 }  // namespace ondrel

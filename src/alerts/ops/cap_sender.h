@@ -3,7 +3,7 @@
 //
 // View-model components: the panel "panel_cap_debug" with "edit_cap_header", "edit_cap_call_sign",
 // "memo_cap_text", "memo_cap_spanish_text", "edit_cap_audio", "edit_cap_spanish_audio",
-// "cb_cap_must_carry", "cb_loop_ean_audio", "btn_send_cap_msg", "btn_open_cap_debug",
+// "cb_cap_must_carry", "cb_loop_ean_audio", "btn_send_cap_msg", "btn_load_cap_message", "btn_open_cap_debug",
 // "btn_close_cap_debug"; "cboAudioSection", "pgcMain", "mmoRXtx" and the busy panel.
 #pragma once
 
@@ -38,6 +38,11 @@ void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_pa
 void click_make_cap_eas_header(AppContext& ctx);
 void click_default_cap_text(AppContext& ctx, bool spanish);
 bool click_send_cap_msg(AppContext& ctx);
+// "Load CAP message…": fills the panel from a CAP message (asked for unless a path is given): the
+// header with the panel's call sign, the texts, the must-carry flag and the message's audio. False,
+// with the panel untouched, when the dialog or the not-live question is cancelled or the message is
+// refused.
+bool click_load_cap_message(AppContext& ctx, const QString& path = {});
 
 void declare_cap_components(ViewModel& vm);
 void bind_cap_panel(AppContext& ctx);

@@ -49,19 +49,16 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
         if (!read.message) return args.bad_usage(err, args.positional(0) + ": " + read.error.toStdString());
         cap = read.message;
     }
-    // Embedded audio is written out for the converter, under the name its type calls for.
+    // Embedded audio is written out for the converter.
     QTemporaryDir audio_folder;
-    if (cap && wav[0].isEmpty()) {
-        if (!cap->audio_data.isEmpty()) {
-            const QString name = audio_folder.filePath(cap->audio_mime.contains("mp3") || cap->audio_mime.contains("mpeg")
-                                                           ? "cap_audio.mp3"
-                                                           : "cap_audio.wav");
-            QFile f(name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(cap->audio_data) != cap->audio_data.size())
-                return args.bad_usage(err, "cannot write the message's audio");
-            wav[0] = name;
-        } else if (!cap->audio_path.isEmpty()) {
-            wav[0] = cap->audio_path;
+    bool from_message[2] = {false, false};
+    if (cap) {
+        const CapAudio* audio[2] = {&cap->audio, &cap->spanish_audio};
+        for (int i = 0; i < 2; ++i) {
+            if (!wav[i].isEmpty() || audio[i]->empty()) continue;
+            wav[i] = audio[i]->as_file(audio_folder.path(), QString("cap_audio_%1").arg(i));
+            if (wav[i].isEmpty()) return args.bad_usage(err, "cannot write the message's audio");
+            from_message[i] = true;
         }
     }
     CapSendPlan plan;
@@ -75,25 +72,22 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
     plan.alert.english_text = crlf_lines(english.toLatin1().toStdString());
     plan.alert.spanish_text = crlf_lines(spanish.toLatin1().toStdString());
     plan.alert.loop_english = args.is_set("loop");
-    plan.alert.must_carry = args.is_set("must-carry");
+    plan.alert.must_carry = args.is_set("must-carry") || (cap && cap->must_carry);
     const bool dry_run = args.is_set("dry-run");
 
     return run_for_site(
         args, out, err,
         [&](AppContext& ctx) {
             if (cap && !cap->live()) {
-                const QString what = "This CAP message is not a live alert (status " + cap->status + ", type " +
-                                     cap->msg_type + ").";
-                if (dry_run) out << what.toStdString() << "\n";
-                else if (!ctx.op->ask_yes_no(what + "\nSend it to the unit as an alert anyway?", "CAP Alert"))
-                    return false;
+                if (dry_run) out << cap->not_live_question().section('\n', 0, 0).toStdString() << "\n";
+                else if (!ctx.op->ask_yes_no(cap->not_live_question(), "CAP Alert")) return false;
             }
             std::optional<ConvertedAudio> converted[2];
             for (int i = 0; i < 2; ++i) {
                 if (wav[i].isEmpty()) continue;
                 // The message's own audio may be MP3: it is converted without the WAV checks.
-                converted[i] = cap && i == 0 && !args.is_set("audio") ? convert_audio(ctx, wav[i])
-                                                                      : select_audio_file(ctx, AudioSection::Eas, wav[i]);
+                converted[i] = from_message[i] ? convert_audio(ctx, wav[i])
+                                               : select_audio_file(ctx, AudioSection::Eas, wav[i]);
                 if (!converted[i]) return false;
             }
             if (converted[0]) plan.english_raw = converted[0]->raw_path;

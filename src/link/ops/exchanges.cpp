@@ -165,8 +165,12 @@ void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply
         std::uint32_t start = tick_ms();
         while (open() && !got && link.parse.phase < ReplyParseState::kDone && remaining_ms(start, timeout_ms) > 0 &&
                !st.cancel_requested) {
+            // The time-out is re-checked on every event, so a test that moves the tick source on ends it.
             wait_for(
-                [&] { return st.tcp_reply_buffer.size() >= link.parse.needed || !open() || st.cancel_requested; },
+                [&] {
+                    return st.tcp_reply_buffer.size() >= link.parse.needed || !open() || st.cancel_requested ||
+                           remaining_ms(start, timeout_ms) <= 0;
+                },
                 remaining_ms(start, timeout_ms));
             got = parse_binary_reply(st.tcp_reply_buffer, link.parse, reply);
         }
