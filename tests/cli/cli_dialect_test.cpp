@@ -15,9 +15,16 @@ using testing::CliRun;
 using testing::has;
 using testing::run_cli;
 
-const char* const kCommands[] = {"config dump", "config diff", "config import-legacy", "locations", "frame",
-                                 "connect",     "retrieve",    "program",              "set-time",  "get-time",
-                                 "logs download", "logs decode", "translate",           "site demo"};
+const char* const kCommands[] = {
+    "config dump",      "config diff",     "config import-legacy", "config get",         "config set",
+    "locations",        "frame",           "connect",              "retrieve",           "program",
+    "set-time",         "get-time",        "logs download",        "logs decode",        "translate",
+    "site demo",        "site export",     "site import",          "site import-legacy-db", "abort-list",
+    "abort-all",        "audio upload",    "cap send",             "encode",             "eom",
+    "abort",            "reset",           "tone",                 "playback",           "record",
+    "query",            "debug-test",      "send",                 "test-device",        "firmware info",
+    "firmware extract", "srec check",      "bootloader version",   "bootloader ping",    "bootloader reset",
+    "bootloader dump",  "bootloader program", "firmware program",  "firmware reboot",    "firmware upgrade"};
 
 TEST(CliDialect, TheToolListsEveryCommandAndEachAnswersHelp) {
     CliRun top = run_cli({"--help"});

@@ -161,12 +161,12 @@ int program(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     });
 }
 
-const CliRegistration version_command({"bootloader version", "[options]", "the boot loader's version", version});
-const CliRegistration ping_command({"bootloader ping", "[options]", "is the boot loader there", ping});
-const CliRegistration reset_command({"bootloader reset", "--tcp HOST:PORT ...", "reset the unit out of its boot loader", reset});
-const CliRegistration dump_command({"bootloader dump", "--out FILE [--address A] [--length N]", "memory into a file", dump});
+const CliRegistration version_command({"bootloader version", "--app-folder DIR [--site NAME] TRANSPORT", "Print the boot loader's version.", version});
+const CliRegistration ping_command({"bootloader ping", "--app-folder DIR [--site NAME] TRANSPORT", "Check that the unit's boot loader answers.", ping});
+const CliRegistration reset_command({"bootloader reset", "--app-folder DIR [--site NAME] --tcp HOST:PORT", "Reset the unit out of its boot loader.", reset});
+const CliRegistration dump_command({"bootloader dump", "--out FILE [--address A] [--length N] --app-folder DIR [--site NAME] TRANSPORT", "Read the unit's memory through its boot loader into a file.", dump});
 const CliRegistration program_command({"bootloader program", "--address A --file F [--no-verify]",
-                                       "program an image or an S-record file", program});
+                                       "Program an image or an S-record file through the boot loader.", program});
 
 }  // namespace
 }  // namespace ondrel

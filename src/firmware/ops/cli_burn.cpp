@@ -76,9 +76,9 @@ int reboot(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     });
 }
 
-const CliRegistration program_command({"firmware program", "KIND (--from-package | --file FILE) [options]",
-                                       "program one kind of firmware into the unit", program});
-const CliRegistration reboot_command({"firmware reboot", "[options]", "reboot the unit", reboot});
+const CliRegistration program_command({"firmware program", "KIND (--from-package | --file FILE) --app-folder DIR [--site NAME] TRANSPORT [--no-verify]",
+                                       "Program one kind of firmware (app, card, fips, dsp, boot) into the unit.", program});
+const CliRegistration reboot_command({"firmware reboot", "--app-folder DIR [--site NAME] TRANSPORT", "Reboot the unit's hardware.", reboot});
 
 }  // namespace
 }  // namespace ondrel

@@ -129,9 +129,9 @@ int srec_check(const std::vector<std::string>& argv, std::ostream& out, std::ost
     return kExitDone;
 }
 
-const CliRegistration info_command({"firmware info", "[FILE]", "the firmware package's entries, or why it is invalid", info});
-const CliRegistration extract_command({"firmware extract", "FILE TAG DIR", "one entry of a package into a folder", extract});
-const CliRegistration srec_command({"srec check", "FILE.mot", "records, address ranges and sectors of an S-record file",
+const CliRegistration info_command({"firmware info", "[FILE]", "Print a firmware package's entries, or why it is invalid.", info});
+const CliRegistration extract_command({"firmware extract", "FILE TAG DIR", "Extract one entry of a firmware package into a folder.", extract});
+const CliRegistration srec_command({"srec check", "FILE.mot", "Check an S-record file and print its records, address ranges and sectors.",
                                     srec_check});
 
 }  // namespace

@@ -117,8 +117,8 @@ int upgrade(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     });
 }
 
-const CliRegistration upgrade_command({"firmware upgrade", "--site NAME (--tcp HOST:PORT | --serial N|PATH) --yes",
-                                       "the guided firmware upgrade of a unit", upgrade});
+const CliRegistration upgrade_command({"firmware upgrade", "--app-folder DIR --site NAME (--tcp HOST:PORT | --serial N|PATH) [--select KINDS] [--package FILE] [--no-backup] --yes",
+                                       "Upgrade the unit's firmware from a package, the guided way (backup, order, reset, version check).", upgrade});
 
 }  // namespace
 }  // namespace ondrel
