@@ -13,6 +13,7 @@
 #include "firmware/firmware_package.h"
 #include "firmware/ops/burn_firmware.h"
 #include "firmware/package_builder.h"
+#include "support/ftp_server.h"
 
 namespace ondrel {
 
@@ -41,10 +42,7 @@ protected:
 
     void TearDown() override {
         ftp_close(ctx(), 10);
-        if (ftp_server.state() != QProcess::NotRunning) {
-            ftp_server.kill();
-            ftp_server.waitForFinished(5000);
-        }
+        ftp_server.stop();
         BootLoaderTest::TearDown();
     }
 
@@ -81,27 +79,14 @@ protected:
     }
 
     // ---- The network card's FTP server ----
-    QProcess ftp_server;
+    testing::FtpServer ftp_server;
     QString ftp_root;
 
     // Starts the server with the card's user and password; false (the test is skipped) without one.
     bool start_ftp() {
         ftp_root = QString::fromStdString(app.folder.file("card"));
         QDir().mkpath(ftp_root);
-        ftp_server.setProcessChannelMode(QProcess::MergedChannels);
-        ftp_server.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-d", ftp_root,
-                                              "-u", "Morvane", "-P", "kelp"});
-        QByteArray log;
-        int port = 0;
-        QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
-        EventPump::wait_until(
-            [&] {
-                log += ftp_server.readAll();
-                auto m = started.match(QString::fromLatin1(log));
-                if (m.hasMatch()) port = m.captured(1).toInt();
-                return port != 0 || ftp_server.state() == QProcess::NotRunning;
-            },
-            20000);
+        const int port = ftp_server.start(ftp_root, card_ftp().user, card_ftp().password);
         card_ftp().port = port;
         return port != 0;
     }

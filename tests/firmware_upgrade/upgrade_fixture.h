@@ -19,6 +19,7 @@
 #include "firmware/upgrade_plan.h"
 #include "link/link_fixture.h"
 #include "reboot_handlers.h"
+#include "support/ftp_server.h"
 
 namespace ondrel {
 
@@ -41,7 +42,7 @@ inline const std::vector<PackageFile> kSmallPackage = {
 
 class UpgradeTest : public LinkTest {
 protected:
-    QProcess ftp;
+    testing::FtpServer ftp;
     int ftp_port = 0;
     QString ftp_root;
     std::vector<PackageFile> files = kSmallPackage;
@@ -80,28 +81,11 @@ protected:
 
     // The card's FTP server with its account (a wrong password or no write right for the faults).
     void start_ftp(const QString& password = "kelp", bool writable = true) {
-        QStringList args = {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d", ftp_root, "-u", "Morvane", "-P", password};
-        if (writable) args << "-w";
-        ftp.setProcessChannelMode(QProcess::MergedChannels);
-        ftp.start("/usr/bin/python3", args);
-        QByteArray log;
-        QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
-        EventPump::wait_until(
-            [&] {
-                log += ftp.readAll();
-                auto m = started.match(QString::fromLatin1(log));
-                if (m.hasMatch()) ftp_port = m.captured(1).toInt();
-                return ftp_port != 0 || ftp.state() == QProcess::NotRunning;
-            },
-            20000);
-        if (ftp_port == 0) GTEST_SKIP() << "no FTP server: " << log.toStdString();
-        card_ftp_port() = ftp_port;
+        ftp_port = ftp.start(ftp_root, card_ftp().user, password, writable);
+        if (ftp_port == 0) GTEST_SKIP() << "no FTP server: " << ftp.log();
+        card_ftp().port = ftp_port;
     }
-    void stop_ftp() {
-        if (ftp.state() == QProcess::NotRunning) return;
-        ftp.kill();
-        ftp.waitForFinished(5000);
-    }
+    void stop_ftp() { ftp.stop(); }
 
     static std::uint32_t packed(const PackageFile& f) { return firmware::packed_version(f.version); }
     const PackageFile& file(FirmwareKind k) const {

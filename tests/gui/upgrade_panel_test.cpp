@@ -13,37 +13,21 @@
 #include "firmware/package_builder.h"
 #include "reboot_handlers.h"
 #include "window_fixture.h"
+#include "support/ftp_server.h"
 
 namespace ondrel {
 namespace {
 
 class UpgradePanelTest : public WindowTest {
 protected:
-    QProcess ftp;
+    testing::FtpServer ftp;
 
     void TearDown() override {
-        ftp.kill();
-        ftp.waitForFinished(5000);
+        ftp.stop();
         WindowTest::TearDown();
     }
 
-    int start_ftp(const QString& root) {
-        ftp.setProcessChannelMode(QProcess::MergedChannels);
-        ftp.start("/usr/bin/python3",
-                  {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-d", root, "-u", "Morvane", "-P", "kelp"});
-        QByteArray log;
-        int port = 0;
-        QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
-        EventPump::wait_until(
-            [&] {
-                log += ftp.readAll();
-                auto m = started.match(QString::fromLatin1(log));
-                if (m.hasMatch()) port = m.captured(1).toInt();
-                return port != 0 || ftp.state() == QProcess::NotRunning;
-            },
-            20000);
-        return port;
-    }
+    int start_ftp(const QString& root) { return ftp.start(root, card_ftp().user, card_ftp().password); }
 
     void write_package() {
         std::vector<firmware::PackageEntrySpec> entries;
@@ -78,7 +62,7 @@ TEST_F(UpgradePanelTest, WalksThroughEveryPageToTheCompletedUpgrade) {
     sim::watch_card_uploads(engine(), root.toStdString());
     const int port = start_ftp(root);
     if (port == 0) GTEST_SKIP() << "no FTP server";
-    card_ftp_port() = port;
+    card_ftp().port = port;
     write_package();
 
     click_page("tab_utilities");

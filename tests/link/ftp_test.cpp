@@ -6,13 +6,14 @@
 
 #include "config/ip_text.h"
 #include "link_fixture.h"
+#include "support/ftp_server.h"
 
 namespace ondrel {
 namespace {
 
 class Ftp : public LinkTest {
 protected:
-    QProcess server;
+    testing::FtpServer server;
     int port = 0;
     QString root;
 
@@ -20,25 +21,12 @@ protected:
         LinkTest::SetUp();
         root = QString::fromStdString(app.folder.file("ftp"));
         QDir().mkpath(root + "/firmware");
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-d", root, "-u",
-                                          "ondrel", "-P", "secret"});
-        QByteArray log;
-        QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
-        EventPump::wait_until(
-            [&] {
-                log += server.readAll();
-                auto m = started.match(QString::fromLatin1(log));
-                if (m.hasMatch()) port = m.captured(1).toInt();
-                return port != 0 || server.state() == QProcess::NotRunning;
-            },
-            20000);
-        if (port == 0) GTEST_SKIP() << "no FTP server: " << log.toStdString();
+        port = server.start(root, "ondrel", "secret");
+        if (port == 0) GTEST_SKIP() << "no FTP server: " << server.log();
     }
     void TearDown() override {
         ftp_close(ctx(), 10);
-        server.kill();
-        server.waitForFinished(5000);
+        server.stop();
         LinkTest::TearDown();
     }
     QString local_file(const QByteArray& content) {

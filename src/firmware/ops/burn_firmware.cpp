@@ -186,11 +186,6 @@ std::optional<int> burn_kind_of(const QString& cli_name) {
     return std::nullopt;
 }
 
-CardFtp& card_ftp() {
-    static CardFtp settings;
-    return settings;
-}
-
 bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const QString& file, bool verify) {
     if (kind_index < 0 || kind_index >= static_cast<int>(kBurnKinds.size())) return false;
     const BurnKind& kind = kBurnKinds[static_cast<std::size_t>(kind_index)];

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/ops/app_context.h"
+#include "firmware/ops/card_ftp.h"
 
 namespace ondrel {
 
@@ -36,15 +37,6 @@ inline constexpr std::array<BurnKind, 5> kBurnKinds = {{{"Quorra", "Eas+", "app"
 inline constexpr int kNetworkCardKind = 1;
 std::optional<int> burn_kind_of(const QString& cli_name);
 
-// How the network card is reached by FTP and how long it is given to install what it received.
-struct CardFtp {
-    QString user = "Morvane";
-    QString password = "kelp";
-    int port = 21;
-    int pause_ms = 50;            // after a log-off, before the next log-on
-    int install_step_ms = 1000;   // the progress bar steps once per step until full
-};
-CardFtp& card_ftp();
 
 // Declares the panel's components and gives them their captions, items and first states.
 void init_burn_firmware_panel(AppContext& ctx);

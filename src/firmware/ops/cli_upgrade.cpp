@@ -79,7 +79,7 @@ int upgrade(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         bool ok = false;
         const int port = args.value_of("ftp-port").toInt(&ok);
         if (!ok || port < 1 || port > 65535) return args.bad_usage(err, "--ftp-port is 1 to 65535");
-        card_ftp_port() = port;
+        card_ftp().port = port;
     }
     if (args.is_set("card-address") && !ip_from_text(args.value_of("card-address").toStdString()))
         return args.bad_usage(err, "--card-address is a dotted IPv4 address");

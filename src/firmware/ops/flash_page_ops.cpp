@@ -7,6 +7,7 @@
 #include "config/ip_text.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/bootloader_ops.h"
+#include "firmware/ops/card_ftp.h"
 #include "app/ops/component_declarations.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
@@ -265,7 +266,7 @@ void Button5Click(AppContext& ctx) {
                                             QString::fromStdString(ctx.folders.configs_folder));
     if (path.isEmpty()) return;
     BootLoaderLink link = main_page_tcp_link(ctx);
-    bool ok = ftp_connect(ctx, link.ip, "Morvane", 10000, "kelp") && ftp_put(ctx, path);
+    bool ok = ftp_connect(ctx, link.ip, card_ftp().user, 10000, card_ftp().password, card_ftp().port) && ftp_put(ctx, path);
     ftp_close(ctx, 10000);
     ctx.op->message(ok ? "File Transfer Succesful" : "File Transfer Failed", "Firmware File",
                     ok ? Operator::Icon::Information : Operator::Icon::Error);

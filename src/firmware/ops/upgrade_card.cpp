@@ -34,7 +34,7 @@ int upload_entry(AppContext& ctx, const SeFileDescription& entry, const BootLoad
         state = kCardNotExtracted;
     } else {
         step_bar(bar);
-        if (!ftp_connect(ctx, link.ip, kCardFtpUser, upgrade_waits().ftp_logon_ms, kCardFtpPassword, card_ftp_port())) {
+        if (!ftp_connect(ctx, link.ip, card_ftp().user, upgrade_waits().ftp_logon_ms, card_ftp().password, card_ftp().port)) {
             state = kCardNoLogOn;
         } else {
             step_bar(bar);

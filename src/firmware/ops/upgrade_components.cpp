@@ -63,15 +63,6 @@ UpgradeWaits& upgrade_waits() {
     return waits;
 }
 
-int& card_ftp_port() {
-    static int port = [] {
-        bool ok = false;
-        const int lab = qEnvironmentVariableIntValue("ONDREL_CARD_FTP_PORT", &ok);
-        return ok && lab >= 1 && lab <= 65535 ? lab : 21;
-    }();
-    return port;
-}
-
 const firmware::UpgradeSelection& upgrade_selection(AppContext& ctx) { return upgrade_state(ctx).selection; }
 bool upgrade_over_network(AppContext& ctx) { return upgrade_state(ctx).network; }
 bool upgrade_over_serial(AppContext& ctx) { return upgrade_state(ctx).serial; }

@@ -81,8 +81,8 @@ bool card_answers(AppContext& ctx, bool serial) {
         ctx.c("lblWait").setCaption("... Wait a Moment ...\nConnecting to IP " + address);
         ctx.c("Tondrel_dialog_wnd").setVisible(true);
         ctx.c("pgcMain").setEnabled(false);
-        reachable = ftp_connect(ctx, *ip_from_text(address.toStdString()), kCardFtpUser, upgrade_waits().ftp_logon_ms,
-                                kCardFtpPassword, card_ftp_port());
+        reachable = ftp_connect(ctx, *ip_from_text(address.toStdString()), card_ftp().user, upgrade_waits().ftp_logon_ms,
+                                card_ftp().password, card_ftp().port);
         ctx.c("lblWait").setCaption("... Wait a Moment ...\nUploading Data to the Encoder/Decoder");
         ctx.c("Tondrel_dialog_wnd").setVisible(false);
         ctx.c("pgcMain").setEnabled(true);

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "app/ops/app_context.h"
+#include "firmware/ops/card_ftp.h"
 #include "firmware/firmware_package.h"
 
 namespace ondrel {
@@ -36,11 +37,6 @@ struct UpgradeWaits {
 };
 UpgradeWaits& upgrade_waits();
 
-// The network card's FTP port: the standard 21, or ONDREL_CARD_FTP_PORT (labs), or what a test or the
-// command line sets.
-int& card_ftp_port();
-inline const QString kCardFtpUser = "Morvane";
-inline const QString kCardFtpPassword = "kelp";
 
 // What one run did, for the command line and the tests.
 struct UpgradeRunResult {

@@ -1,6 +1,7 @@
 // Opening and leaving the upgrade panel: "Upgrade Firmware" reads the unit's versions and opens the
 // package; the CANCEL and OKAY buttons disconnect and close it; "Select Com Port" chooses the port.
 #include "app/ops/event_pump.h"
+#include "app/ops/dialog_panel.h"
 #include "app/ops/startup.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/package_ops.h"
@@ -121,18 +122,6 @@ void close_upgrade(AppContext& ctx) {
     ctx.c("pgcMain").setEnabled(true);
 }
 
-// Shows a panel of the message dialog and waits until its accept button's Tag is not 0.
-int run_panel(AppContext& ctx, const QString& panel, const QString& accept) {
-    ctx.c(accept).setTag(0);
-    ctx.c(panel).setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
-    if (ctx.op) ctx.op->panel_shown(panel);
-    EventPump::wait_until([&] { return ctx.c(accept).tag() != 0; }, -1);
-    ctx.c(panel).setVisible(false);
-    ctx.c("Tondrel_dialog_wnd").setVisible(false);
-    return ctx.c(accept).tag();
-}
-
 void select_upgrade_port(AppContext& ctx) {
     AppState& st = ctx.state;
     st.use_tcp = st.use_modem = false;
@@ -144,7 +133,7 @@ void select_upgrade_port(AppContext& ctx) {
     Component& list = ctx.c("list_comm_devices");
     list.setLines(lines);
     list.setItemIndex(-1);
-    if (run_panel(ctx, "pnlComDev", "btn_comm_dev_accept") < 0) return;
+    if (run_dialog_panel(ctx, "pnlComDev", "btn_comm_dev_accept") < 0) return;
     const int i = list.itemIndex();
     if (i < 0 || i >= ports.size() || ports[i].number == 0) return;
     const QString device = QString::fromStdString(direct_device_text(ports[i].number));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "app/ops/dialog_panel.h"
 #include "app/ops/event_pump.h"
 #include "app/ops/startup.h"
 #include "app/ticks.h"
@@ -35,18 +36,6 @@ int modem_port_of(AppContext& ctx, const QString& name) {
     return port >= 1 && port <= kMaxSerialPort ? port : 1;
 }
 
-// Shows a panel of the message dialog and waits until its accept button's Tag is not 0.
-int run_panel(AppContext& ctx, const QString& panel, const QString& accept) {
-    ctx.c(accept).setTag(0);
-    ctx.c(panel).setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
-    if (ctx.op) ctx.op->panel_shown(panel);
-    EventPump::wait_until([&] { return ctx.c(accept).tag() != 0; }, -1);
-    ctx.c(panel).setVisible(false);
-    ctx.c("Tondrel_dialog_wnd").setVisible(false);
-    return ctx.c(accept).tag();
-}
-
 struct DeviceChoice {
     int port = 0;
     QString modem;  // empty: a direct port
@@ -72,7 +61,7 @@ std::optional<DeviceChoice> choose_serial_device(AppContext& ctx) {
     Component& list = ctx.c("list_comm_devices");
     list.setLines(lines);
     list.setItemIndex(-1);
-    if (run_panel(ctx, "pnlComDev", "btn_comm_dev_accept") < 0) return std::nullopt;
+    if (run_dialog_panel(ctx, "pnlComDev", "btn_comm_dev_accept") < 0) return std::nullopt;
     int i = list.itemIndex();
     return i >= 0 && i < choices.size() ? choices[i] : DeviceChoice{};
 }
@@ -117,7 +106,7 @@ void click_select_comm_dev(AppContext& ctx) {
     choice.setLines({"SERIAL / MODEM", "ETHERNET"});
     if (choice.itemIndex() < 0) choice.setItemIndex(0);
     ctx.c("btnComSel").setCaption("ACCEPT");
-    run_panel(ctx, "pnlComSel", "btnComSel");
+    run_dialog_panel(ctx, "pnlComSel", "btnComSel");
     st.use_tcp = choice.itemIndex() == 1;
     ctx.c("pgcMain").setEnabled(true);
 

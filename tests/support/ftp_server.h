@@ -1,0 +1,51 @@
+// A real FTP server (python3-pyftpdlib) on a free loopback port, with one account, serving a folder:
+// the stand-in for a unit's network card and for any FTP peer of the tests.
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "app/ops/event_pump.h"
+
+namespace ondrel::testing {
+
+class FtpServer {
+public:
+    ~FtpServer() { stop(); }
+
+    // The port it listens on, or 0 when it did not start (log() then says why).
+    int start(const QString& root, const QString& user, const QString& password, bool writable = true) {
+        QStringList args = {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d", root, "-u", user, "-P", password};
+        if (writable) args << "-w";
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start("/usr/bin/python3", args);
+        port_ = 0;
+        const QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
+        EventPump::wait_until(
+            [&] {
+                log_ += process_.readAll();
+                auto m = started.match(QString::fromLatin1(log_));
+                if (m.hasMatch()) port_ = m.captured(1).toInt();
+                return port_ != 0 || process_.state() == QProcess::NotRunning;
+            },
+            20000);
+        return port_;
+    }
+
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    int port() const { return port_; }
+    std::string log() const { return log_.toStdString(); }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+    int port_ = 0;
+};
+
+}  // namespace ondrel::testing
