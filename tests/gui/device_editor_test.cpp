@@ -46,25 +46,13 @@ protected:
     // Runs act once the panel shows (the editor waits for it inside the click that opened it), or
     // closes the dialog when it never shows.
     void when_shown(const char* name, std::function<void()> act) {
-        auto* poll = new QTimer(window.get());
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, name, act, started] {
-            QGroupBox* p = devices->findChild<QGroupBox*>(name);
-            // Stopped at once: a deferred delete waits for the outer event loop, which the nested
-            // loops of the next editor would never return to.
-            if (p && p->isVisible() && devices->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                act();
-            } else if (started->elapsed() > 5000) {
-                poll->stop();
-                poll->deleteLater();
-                ADD_FAILURE() << name << " never showed";
-                devices->close();
-            }
-        });
-        poll->start(10);
+        ondrel::when_shown(
+            window.get(),
+            [this, name] {
+                QGroupBox* p = devices->findChild<QGroupBox*>(name);
+                return p && p->isVisible() && devices->isVisible();
+            },
+            act, [this] { devices->close(); }, name);
     }
 
     void type(QWidget* field, const QString& text) {

@@ -29,24 +29,13 @@ protected:
     // Runs act once the editor panel shows (the list editor waits for it inside the button's click),
     // or cancels the dialog when it never shows.
     void when_shown(const char* panel, std::function<void()> act) {
-        auto* poll = new QTimer(window.get());
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, panel, act, started] {
-            QWidget* w = editor->findChild<QWidget*>(panel);
-            // Stopped first: a deferred delete waits for this loop level, and act() may run a nested one.
-            if (w && w->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                act();
-            } else if (started->elapsed() > 5000) {
-                poll->stop();
-                poll->deleteLater();
-                ADD_FAILURE() << panel << " never showed";
-                editor->close();
-            }
-        });
-        poll->start(10);
+        ondrel::when_shown(
+            window.get(),
+            [this, panel] {
+                QWidget* w = editor->findChild<QWidget*>(panel);
+                return w && w->isVisible();
+            },
+            act, [this] { editor->close(); }, panel);
     }
 
     void type_into(const char* name, const QString& text) {

@@ -5,9 +5,12 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/ops/startup.h"
@@ -21,6 +24,29 @@
 #include "transfer/ops/config_transfer.h"
 
 namespace ondrel {
+
+// Runs act once shown() holds (a modal editor waits for its panel inside the click that opened it), or
+// reports what never showed and runs give_up after five seconds. The poll is stopped before it acts:
+// a deferred delete waits for this loop level, and act() may run a nested one.
+inline void when_shown(QObject* owner, std::function<bool()> shown, std::function<void()> act,
+                       std::function<void()> give_up, std::string what) {
+    auto* poll = new QTimer(owner);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, shown, act, give_up, what, started] {
+        if (shown()) {
+            poll->stop();
+            poll->deleteLater();
+            act();
+        } else if (started->elapsed() > 5000) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << what << " never showed";
+            give_up();
+        }
+    });
+    poll->start(10);
+}
 
 class WindowTest : public LinkTest {
 protected:
