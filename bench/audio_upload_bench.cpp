@@ -92,21 +92,22 @@ void BM_ConvertOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The frames one upload sent, rebuilt from what the unit received.
-std::vector<Bytes> upload_frames() {
+// The frames one upload sent, rebuilt from what the unit received: the audio commands only, or the
+// whole session (with the version query and the log-on before them).
+std::vector<Bytes> upload_frames(bool whole_session) {
     Bench& b = bench();
     b.unit->engine().clear_requests();
     click_upload_audio(b.ctx, b.wav);
     std::vector<Bytes> frames;
     for (const auto& r : b.unit->engine().requests())
-        if (r.code == 0x20021 || r.code == 0x20022)
+        if (whole_session || r.code == 0x20021 || r.code == 0x20022)
             frames.push_back(build_binary_frame(r.code, r.payload, r.value, r.scrambled ? 1 : 0));
     return frames;
 }
 
-void BM_BareReplay(benchmark::State& state) {
+void bare_replay(benchmark::State& state, bool whole_session) {
     Bench& b = bench();
-    const std::vector<Bytes> frames = upload_frames();
+    const std::vector<Bytes> frames = upload_frames(whole_session);
     Bytes buffer, reply;
     for (auto _ : state) {
         QTcpSocket sock;
@@ -134,13 +135,20 @@ void BM_BareReplay(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 727 * kAudioChunkBytes);
     state.counters["frames"] = static_cast<double>(frames.size());
 }
+
+void BM_BareReplay(benchmark::State& state) { bare_replay(state, false); }
 BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Every frame of the upload's session on a plain socket: the yardstick for the upload minus the
+// conversion and the documented pause.
+void BM_BareReplayWholeSession(benchmark::State& state) { bare_replay(state, true); }
+BENCHMARK(BM_BareReplayWholeSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The same frames through the application's own exchange (send_command on an open link): the part of
 // the upload's cost that belongs to the link layer rather than to the upload itself.
 void BM_SendCommandReplay(benchmark::State& state) {
     Bench& b = bench();
-    const std::vector<Bytes> frames = upload_frames();
+    const std::vector<Bytes> frames = upload_frames(false);
     Bytes reply;
     for (auto _ : state) {
         click_connect(b.ctx);
