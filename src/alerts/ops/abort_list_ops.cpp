@@ -25,8 +25,7 @@ void show_entry(AppContext& ctx, const AbortUnit& u) {
     ctx.c("edit_endec_name").setText(q(u.name));
     ctx.c("edit_abort_endec_ip").setText(u.ip ? q(ip_to_text(u.ip)) : QString());
     Component& port = ctx.c("spin_endec_port");
-    port.setMin(1);
-    port.setMax(65535);
+    port.setRange(1, 65535);
     port.setPosition(u.port);
 }
 

@@ -112,12 +112,10 @@ void bind_encoder_controls(AppContext& ctx) {
     ctx.c("pnlEncoder").setVisible(false);
     fill_encoder_event_list(ctx);
     Component& hours = ctx.c("spnDurHr");
-    hours.setMin(0);
-    hours.setMax(24);
+    hours.setRange(0, 24);
     hours.setPosition(0);
     Component& minutes = ctx.c("spnDurMin");
-    minutes.setMin(0);
-    minutes.setMax(45);
+    minutes.setRange(0, 45);
     minutes.setProperty("Increment", 15);
     minutes.setPosition(15);
     ctx.c("mmoEncHdr").setProperty("ReadOnly", true);

@@ -74,8 +74,7 @@ std::vector<int> checked_rows(const Component& list) {
 }
 
 void spin(Component& c, int min, int max, int position) {
-    c.setMin(min);
-    c.setMax(max);
+    c.setRange(min, max);
     c.setPosition(position);
 }
 

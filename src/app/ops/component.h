@@ -15,6 +15,8 @@
 //   panel_   Visible; a modal panel's accept button Tag is 0 while open, > 0 accepted, < 0 cancelled
 #pragma once
 
+#include <algorithm>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,8 @@ public:
     int position() const { return position_; }
     int min() const { return min_; }
     int max() const { return max_; }
+    // The position as a spin holds it: within Min..Max, whatever was typed or set.
+    int positionInRange() const { return std::clamp(position_, min_, std::max(min_, max_)); }
     // The column titles of a grid.
     QStringList columns() const { return columns_; }
     // The lines of a memo, the items of a list, or the panels of a status bar.
@@ -70,6 +74,10 @@ public:
     void setPosition(int v);
     void setMin(int v);
     void setMax(int v);
+    void setRange(int min, int max) {
+        setMin(min);
+        setMax(max);
+    }
     void setColumns(const QStringList& v);
     void setLines(const QStringList& v);
     void setSelected(const QList<int>& v);

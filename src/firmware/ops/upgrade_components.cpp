@@ -39,8 +39,7 @@ void declare_upgrade_components(ViewModel& vm) {
     }
     if (vm.has("edUpgradeTcpPort") && vm["edUpgradeTcpPort"].max() != 65535) {
         Component& port = vm["edUpgradeTcpPort"];
-        port.setMin(1);
-        port.setMax(65535);
+        port.setRange(1, 65535);
         port.setPosition(59911);
     }
 }

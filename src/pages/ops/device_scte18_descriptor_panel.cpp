@@ -41,8 +41,7 @@ const char* const kNdsValues[] = {"spin_nds_details_network", "spin_nds_details_
                                   "spin_nds_audio_transport", "spin_nds_audio_service"};
 
 std::uint16_t spin(AppContext& ctx, const char* name) {
-    Component& s = ctx.c(name);
-    return static_cast<std::uint16_t>(std::clamp(s.position(), s.min(), s.max()));
+    return static_cast<std::uint16_t>(ctx.c(name).positionInRange());
 }
 
 const ExceptionListSpec& inband_list() {
@@ -293,8 +292,7 @@ void wire_scte18_descriptor_panel(AppContext& ctx) {
         }
     for (const Spin& s : kSpins) {
         ctx.vm.declare({s.name});
-        ctx.c(s.name).setMin(s.min);
-        ctx.c(s.name).setMax(s.max);
+        ctx.c(s.name).setRange(s.min, s.max);
         ctx.c(s.name).setPosition(s.min);
     }
     declare_exception_list(ctx, inband_list());

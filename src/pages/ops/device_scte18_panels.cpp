@@ -26,8 +26,7 @@ void limit_major_to_kind(AppContext& ctx) {
 }
 
 std::uint16_t spin(AppContext& ctx, const char* name) {
-    Component& s = ctx.c(name);
-    return static_cast<std::uint16_t>(std::clamp(s.position(), s.min(), s.max()));
+    return static_cast<std::uint16_t>(ctx.c(name).positionInRange());
 }
 
 const ExceptionListSpec& selected_list() {
@@ -108,8 +107,7 @@ void wire_scte18_sub_panels(AppContext& ctx) {
     ctx.c("cb_exception_inband").setCaption("In-band exception reference");
     ctx.c("cb_all_fips").setCaption("Enable All Locations");
     ctx.c("spin_exception_major").setMin(0);
-    ctx.c("spin_exception_minor").setMin(0);
-    ctx.c("spin_exception_minor").setMax(kMaxChannel);
+    ctx.c("spin_exception_minor").setRange(0, kMaxChannel);
     limit_major_to_kind(ctx);
     AppContext* c = &ctx;
     QObject::connect(&ctx.c("cb_exception_inband"), &Component::edited, &ctx.vm, [c] { limit_major_to_kind(*c); });

@@ -42,8 +42,7 @@ bool kind_is_full(const Dvs168Block& block, EacKind k, int excluding) {
 }
 
 int spin_value(AppContext& ctx, const char* name) {
-    Component& s = ctx.c(name);
-    return std::clamp(s.position(), s.min(), s.max());
+    return ctx.c(name).positionInRange();
 }
 
 void show_server(AppContext& ctx, const Dvs168Server& s) {
@@ -254,11 +253,9 @@ void wire_eac_editor(AppContext& ctx) {
     ctx.c("edit_sa_ip").setProperty("MaxLength", 16);
     ctx.c("edit_sa_username").setProperty("MaxLength", 64);
     ctx.c("edit_sa_password").setProperty("MaxLength", 63);
-    ctx.c("spin_sa_port").setMin(1);
-    ctx.c("spin_sa_port").setMax(65535);
+    ctx.c("spin_sa_port").setRange(1, 65535);
     ctx.c("spin_sa_port").setPosition(static_cast<int>(Dvs168Server::kDefaultPort));
-    ctx.c("spin_msg_token").setMin(1);
-    ctx.c("spin_msg_token").setMax(9);
+    ctx.c("spin_msg_token").setRange(1, 9);
     ctx.c("spin_msg_token").setPosition(1);
     ctx.c("cb_disable_eom_abort").setCaption("Disable EOM Abort messages");
     ctx.c("cb_use_dur").setCaption("Use the EAS Duration");

@@ -93,8 +93,7 @@ void wire_events_editor(AppContext& ctx) {
                     "spin_event_priority", "edit_event_code"});
     wire_editor_panel(ctx, kEventPanel);
     ctx.c("combo_event_alert_type").setLines({"Watch", "Warning", "Statement", "Emergency"});
-    ctx.c("spin_event_priority").setMin(0);
-    ctx.c("spin_event_priority").setMax(15);
+    ctx.c("spin_event_priority").setRange(0, 15);
     ctx.c("edit_event_code").setProperty("MaxLength", 3);
     AppContext* c = &ctx;
     QObject::connect(&ctx.c("btn_edit_event"), &Component::clicked, &ctx.vm, [c] { click_edit_event(*c); });

@@ -25,10 +25,9 @@ bool take_device(AppContext& ctx, IpSwitchDevice& d, int slot) {
     bool none_ticked = false;
     LocationList codes = take_locations(ctx, "list_ipgpo_fips", "cb_ipgpo_all_fips", none_ticked);
     if (none_ticked) return false;
-    Component& port = ctx.c("spin_ipgpo_port");
     d.name = ctx.c("edit_ipgpo_name").text().left(31).toStdString();
     d.ip = *ip;
-    d.port = static_cast<std::uint32_t>(std::clamp(port.position(), port.min(), port.max()));
+    d.port = static_cast<std::uint32_t>(ctx.c("spin_ipgpo_port").positionInRange());
     d.locations = codes;
     d.location_count = recount_locations(d.locations, true);
     return true;
@@ -87,8 +86,7 @@ void wire_ipgpo_editor(AppContext& ctx) {
     wire_editor_panel(ctx, kIpSwitchPanel);
     ctx.c("edit_ipgpo_name").setProperty("MaxLength", 31);
     ctx.c("edit_ipgpo_ip").setProperty("MaxLength", 16);
-    ctx.c("spin_ipgpo_port").setMin(1);
-    ctx.c("spin_ipgpo_port").setMax(65535);
+    ctx.c("spin_ipgpo_port").setRange(1, 65535);
     ctx.c("spin_ipgpo_port").setPosition(static_cast<int>(IpSwitchBlock::kDefaultPort));
     ctx.c("cb_ipgpo_all_fips").setCaption("Enable All Locations");
     AppContext* c = &ctx;

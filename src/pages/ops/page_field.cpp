@@ -43,8 +43,7 @@ void show_value(Component& c, const PageField& f, const QVariant& v) {
 void set_up_control(Component& c, const PageField& f) {
     switch (f.kind) {
         case ControlKind::Spin:
-            c.setMin(f.min);
-            c.setMax(f.max);
+            c.setRange(f.min, f.max);
             break;
         case ControlKind::Combo: c.setLines(f.items); break;
         case ControlKind::Edit:

@@ -42,8 +42,7 @@ const Box kBoxes[] = {{"cb_scte18_no_text", "Exclude crawl text", &Scte18Recipie
                        &Scte18Recipient::duration_from_audio}};
 
 int spin(AppContext& ctx, const char* name) {
-    Component& s = ctx.c(name);
-    return std::clamp(s.position(), s.min(), s.max());
+    return ctx.c(name).positionInRange();
 }
 
 void show_recipient(AppContext& ctx, const Scte18Recipient& r) {
@@ -179,8 +178,7 @@ void wire_scte18_editor(AppContext& ctx) {
                     "cb_scte18_disable_abort"});
     for (const Spin& s : kSpins) {
         ctx.vm.declare({s.name});
-        ctx.c(s.name).setMin(s.min);
-        ctx.c(s.name).setMax(s.max);
+        ctx.c(s.name).setRange(s.min, s.max);
     }
     for (const Box& b : kBoxes) {
         ctx.vm.declare({b.name});

@@ -38,9 +38,8 @@ bool take_server(AppContext& ctx, SnmpServer& s, int slot) {
         if (i != slot && block.servers[static_cast<std::size_t>(i)].usable() &&
             block.servers[static_cast<std::size_t>(i)].address == *ip)
             return false;
-    Component& port = ctx.c("spin_snmp_port");
     s.address = *ip;
-    s.port = static_cast<std::uint16_t>(std::clamp(port.position(), port.min(), port.max()));
+    s.port = static_cast<std::uint16_t>(ctx.c("spin_snmp_port").positionInRange());
     // A trap kind spans two bits; one the box did not change keeps the bits it had.
     for (const Trap& t : kTraps) {
         const bool shown = (s.kinds & t.bits) == t.bits;
@@ -104,8 +103,7 @@ void wire_snmp_editor(AppContext& ctx) {
     }
     wire_editor_panel(ctx, kSnmpPanel);
     ctx.c("edit_snmp_ip").setProperty("MaxLength", 16);
-    ctx.c("spin_snmp_port").setMin(1);
-    ctx.c("spin_snmp_port").setMax(65535);
+    ctx.c("spin_snmp_port").setRange(1, 65535);
     ctx.c("spin_snmp_port").setPosition(SnmpServer::kDefaultPort);
     AppContext* c = &ctx;
     QObject::connect(&ctx.c("btn_add_snmp"), &Component::clicked, &ctx.vm, [c] { click_add_snmp(*c); });

@@ -53,10 +53,7 @@ bool take_device(AppContext& ctx, VisionEntry& d, int slot) {
     if (none_ticked) return false;
     d.name = ctx.c("edit_vision_name").text().left(31).toStdString();
     d.ip = *ip;
-    for (const Spin& s : kSpins) {
-        Component& c = ctx.c(s.name);
-        d.*s.field = static_cast<std::uint32_t>(std::clamp(c.position(), c.min(), c.max()));
-    }
+    for (const Spin& s : kSpins) d.*s.field = static_cast<std::uint32_t>(ctx.c(s.name).positionInRange());
     for (const Box& b : kBoxes) d.*b.field = ctx.c(b.name).checked() ? 1 : 0;
     if (ctx.c("cb_vision_streaming").checked()) d.flags |= VisionEntry::kFlagStreamingAudio;
     else d.flags &= ~VisionEntry::kFlagStreamingAudio;
@@ -121,8 +118,7 @@ void wire_vision_editor(AppContext& ctx) {
                     "cb_all_fips"});
     for (const Spin& s : kSpins) {
         ctx.vm.declare({s.name});
-        ctx.c(s.name).setMin(s.min);
-        ctx.c(s.name).setMax(s.max);
+        ctx.c(s.name).setRange(s.min, s.max);
     }
     for (const Box& b : kBoxes) {
         ctx.vm.declare({b.name});
