@@ -162,6 +162,24 @@ TEST_F(CapSend, SilentUnitAtEachStep) {
     }
 }
 
+// A unit that stops taking its audio port's stream: the send gives up after the stall limit with a
+// message, sends no start command and cleans up, instead of waiting for ever.
+TEST_F(CapSend, AUnitThatStopsTakingTheAudioIsGivenUp) {
+    audio_port.stop_reading();
+    const int stall_before = cap_stream_stall_ms();
+    cap_stream_stall_ms() = 300;
+    CapSendPlan p = plan();
+    p.english_raw = raw_file("eng.raw", static_cast<int>(kCapMaxAudioBytes), 1);
+    const bool started = send_cap_alert(ctx(), p);
+    cap_stream_stall_ms() = stall_before;
+    EXPECT_FALSE(started);
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_TRUE(app.op.messages[0].text.startsWith("The Varnix stopped accepting the CAP audio stream"))
+        << app.op.messages[0].text.toStdString();
+    EXPECT_TRUE(unit_cap().started.empty());
+    expect_cleaned_up();
+}
+
 TEST_F(CapSend, Refusals) {
     struct Case {
         const char* name;

@@ -109,5 +109,42 @@ TEST(Scte18Editor, RefusesBadAddressesPidsAndDuplicates) {
     EXPECT_EQ(f.c("list_scte18").lines().size(), 2);
 }
 
+TEST(Scte18Editor, AnEditCarriesItsSettingsToTheRecipientsOfItsGroup) {
+    PagesFixture f;
+    struct Stored {
+        const char* ip;
+        std::uint8_t group;
+    };
+    for (Stored s : {Stored{"10.0.0.1", 5}, Stored{"10.0.0.2", 5}, Stored{"10.0.0.3", 5}, Stored{"10.0.0.4", 0}}) {
+        Scte18Recipient r;
+        r.ip = *ip_from_text(s.ip);
+        r.settings_group = s.group;
+        ASSERT_GE(f.cfg().scte18.put_recipient(r), 0);
+    }
+    fill_scte18_grid(*f.ctx);
+    when_panel_shows(f, [&] {
+        f.c("edit_scte18_pid").setText("1ABC");
+        f.c("spin_scte18_repeats").setPosition(45);
+        f.c("btn_scte18_accept").click();
+    });
+    f.c("list_scte18").setItemIndex(0);
+    f.c("btn_edit_scte18").click();
+    struct Expect {
+        const char* ip;
+        std::uint16_t pid;
+        std::uint8_t repeats;
+    };
+    const Scte18Block& block = f.cfg().scte18;
+    for (Expect e : {Expect{"10.0.0.1", 0x1ABC, 45}, Expect{"10.0.0.2", 0x1ABC, 45}, Expect{"10.0.0.3", 0x1ABC, 45},
+                     Expect{"10.0.0.4", Scte18Recipient{}.pid, Scte18Recipient{}.repeat_rate}}) {
+        SCOPED_TRACE(e.ip);
+        const int i = block.find_recipient(*ip_from_text(e.ip), Scte18Recipient::kDefaultPort);
+        ASSERT_GE(i, 0) << "the group kept its own addresses";
+        EXPECT_EQ(block.recipients[static_cast<std::size_t>(i)].pid, e.pid);
+        EXPECT_EQ(block.recipients[static_cast<std::size_t>(i)].repeat_rate, e.repeats);
+    }
+    EXPECT_EQ(f.marked(), std::vector<std::string>{"scte18"});
+}
+
 }  // namespace
 }  // namespace ondrel

@@ -57,8 +57,14 @@ SimAudioPort::SimAudioPort() {
         while (QTcpSocket* s = server_.nextPendingConnection()) {
             const std::size_t index = streams_.size();
             streams_.emplace_back();
-            QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, index] { streams_[index] += s->readAll(); });
             QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            if (!reading_) {
+                // Nothing is read, so the sender's data backs up once the small buffers are full.
+                s->setReadBufferSize(1);
+                s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+                continue;
+            }
+            QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, index] { streams_[index] += s->readAll(); });
         }
     });
 }

@@ -29,9 +29,12 @@ public:
     SimAudioPort();
     quint16 listen(quint16 port = 0);
     const std::vector<QByteArray>& streams() const { return streams_; }
+    // From now on the port accepts connections but takes nothing from them, as a hung unit would.
+    void stop_reading() { reading_ = false; }
 
 private:
     QTcpServer server_;
+    bool reading_ = true;
     std::vector<QByteArray> streams_;
 };
 

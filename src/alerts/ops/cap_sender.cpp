@@ -25,6 +25,7 @@ constexpr int kNoReply = -101;
 constexpr int kNotYetLimitMs = 120000;
 constexpr int kLoopPauseMs = 125;
 constexpr int kOpenTimeoutMs = 30000;
+constexpr int kStreamSendBufferBytes = 64 * 1024;
 
 const QString kTitle = "CAP Alert";
 const QString kEthernetOnly =
@@ -39,6 +40,8 @@ const QString kAudioAborted = "Upload audio file has been aborted by an operator
 const QString kStartFailed = "An error occurred while starting the CAP message";
 const QString kSpanishFailed = "An error occurred while starting nic audio recording";
 const QString kReadFailed = "Error reading audio file";
+const QString kStreamStalled =
+    "The Varnix stopped accepting the CAP audio stream\nCheck the Varnix and its audio port, then try again";
 
 std::uint32_t usable_length(const QString& path) {
     if (path.isEmpty()) return 0;
@@ -111,7 +114,17 @@ private:
     std::int32_t session_ = 0;
 };
 
+}  // namespace
+
+int& cap_stream_stall_ms() {
+    static int ms = 30000;
+    return ms;
+}
+
+namespace {
+
 // Streams one file to the audio port in 4,096-byte blocks, each written once the socket can take it.
+// A unit that stops taking the stream ends it as a failure after cap_stream_stall_ms() without room.
 bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, std::uint32_t length) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -132,6 +145,9 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
                 run.fail(kReplyCannotConnect, kRecordFailed);
                 return false;
             }
+            // A modest send buffer keeps the progress bar and the stall check on what the unit has taken
+            // rather than on what the PC's network stack holds.
+            sock.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kStreamSendBufferBytes);
             terminal_line(ctx, "Open Audio Port");
         }
         if (run.aborted()) {
@@ -145,15 +161,22 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             return false;
         }
         // The block goes out whole, once the socket's buffer has room for it; the operator can still abort.
-        EventPump::wait_until(
+        const bool room = EventPump::wait_until(
             [&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState || run.aborted(); },
-            -1);
+            cap_stream_stall_ms());
         if (run.aborted()) continue;  // reported at the top of the loop
+        if (!room) {
+            ctx.op->message(kStreamStalled, kTitle, Operator::Icon::Error);
+            return false;
+        }
         if (sock.state() != QAbstractSocket::ConnectedState) {
             file.seek(file.pos() - block.size());  // the link dropped: the block goes again once it is back
             continue;
         }
-        if (sock.write(block) != block.size()) return false;
+        if (sock.write(block) != block.size()) {
+            run.fail(kReplyCannotConnect, kRecordFailed);
+            return false;
+        }
         if (bar.position() < bar.max()) bar.setPosition(bar.position() + 1);
         remaining -= static_cast<std::uint32_t>(want);
         if (loop) {
@@ -165,7 +188,21 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             }
         }
     }
-    EventPump::wait_until([&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState; }, 30000);
+    const bool sent = EventPump::wait_until(
+        [&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState || run.aborted(); },
+        cap_stream_stall_ms());
+    if (run.aborted()) {
+        ctx.op->message(loop ? kEanStopped : kAudioAborted, kTitle, Operator::Icon::Warning);
+        return false;
+    }
+    if (!sent) {
+        ctx.op->message(kStreamStalled, kTitle, Operator::Icon::Error);
+        return false;
+    }
+    if (sock.bytesToWrite() > 0) {  // the link dropped before the end of the stream went out
+        run.fail(kReplyCannotConnect, kRecordFailed);
+        return false;
+    }
     return true;
 }
 

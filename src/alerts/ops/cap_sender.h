@@ -29,6 +29,10 @@ struct CapAudioLengths {
 };
 CapAudioLengths cap_audio_lengths(const CapSendPlan& plan);
 
+// How long an audio stream waits for the unit to take the next block before it is given up as stalled
+// (tests shorten it).
+int& cap_stream_stall_ms();
+
 // Sends the alert (click_send_cap_msg's work); true when the unit started it.
 bool send_cap_alert(AppContext& ctx, CapSendPlan plan);
 

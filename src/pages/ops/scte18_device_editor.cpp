@@ -117,6 +117,8 @@ int descriptors_in_use(const Scte18Recipient& r) {
 bool store(AppContext& ctx, const Scte18Recipient& r, int slot) {
     Scte18Block& block = ctx.cfg().scte18;
     if (block.put_recipient(r, slot) < 0) return false;
+    // Recipients sharing a settings group take this one's settings, so one edit serves them all.
+    block.apply_settings_group(r, r.settings_group);
     block.normalise();
     mark_changed(ctx, block);
     fill_scte18_grid(ctx);
