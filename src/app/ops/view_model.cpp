@@ -6,6 +6,12 @@ namespace ondrel {
 
 ViewModel::ViewModel(QObject* parent) : QObject(parent) {}
 
+ViewModel::~ViewModel() {
+    // The session objects go first, while the components they may still notify exist.
+    for (auto& [type, object] : session_objects_) delete object.data();
+    session_objects_.clear();
+}
+
 Component& ViewModel::operator[](const QString& name) {
     auto it = components_.constFind(name);
     if (it == components_.constEnd())

@@ -6,8 +6,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "app/ops/component.h"
 
@@ -28,6 +32,25 @@ public:
     bool has(const QString& name) const { return components_.contains(name); }
     QList<Component*> all() const { return components_.values(); }
 
+    // The session objects modules keep beside the components (the link session, the pages' editing
+    // state), one of each type, owned by the view model. Found without walking the view model's
+    // children: the link session is looked up on every exchange.
+    template <typename T>
+    T* session_object() const {
+        for (const auto& [type, object] : session_objects_)
+            if (*type == typeid(T)) return static_cast<T*>(object.data());
+        return nullptr;
+    }
+    // Takes ownership of `object` as the session object of its type.
+    template <typename T>
+    T& add_session_object(T* object) {
+        object->setParent(this);
+        session_objects_.emplace_back(&typeid(T), object);
+        return *object;
+    }
+
+    ~ViewModel() override;
+
     // The pages of pgcMain in their order: object name and caption.
     static const QList<QPair<QString, QString>>& main_pages();
 
@@ -36,6 +59,7 @@ signals:
 
 private:
     QHash<QString, Component*> components_;
+    std::vector<std::pair<const std::type_info*, QPointer<QObject>>> session_objects_;
 };
 
 }  // namespace ondrel

@@ -78,12 +78,10 @@ public:
     }
     void add(QWidget* w) { pending_[w->objectName()] << w; }
 
-    // The view model's one list of waiting widgets. (The components are the view model's children
-    // too, so the list is told from them by its type.)
+    // The view model's one list of waiting widgets.
     static PendingBindings& of(ViewModel& vm) {
-        for (QObject* child : vm.children())
-            if (auto* pending = dynamic_cast<PendingBindings*>(child)) return *pending;
-        return *new PendingBindings(vm);
+        if (auto* pending = vm.session_object<PendingBindings>()) return *pending;
+        return vm.add_session_object(new PendingBindings(vm));
     }
 
 private:

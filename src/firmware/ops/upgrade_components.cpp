@@ -45,9 +45,8 @@ void declare_upgrade_components(ViewModel& vm) {
 }
 
 UpgradeState& upgrade_state(AppContext& ctx) {
-    for (QObject* child : ctx.vm.children())
-        if (auto* holder = dynamic_cast<UpgradeStateHolder*>(child)) return holder->state;
-    return (new UpgradeStateHolder(&ctx.vm))->state;
+    if (auto* holder = ctx.vm.session_object<UpgradeStateHolder>()) return holder->state;
+    return ctx.vm.add_session_object(new UpgradeStateHolder(&ctx.vm)).state;
 }
 
 UpgradeWaits& upgrade_waits() {

@@ -58,8 +58,8 @@ LinkSession::~LinkSession() {
 }
 
 LinkSession& links(AppContext& ctx) {
-    if (auto* s = ctx.vm.findChild<LinkSession*>("link_session", Qt::FindDirectChildrenOnly)) return *s;
-    return *new LinkSession(ctx);
+    if (auto* s = ctx.vm.session_object<LinkSession>()) return *s;
+    return ctx.vm.add_session_object(new LinkSession(ctx));
 }
 
 LinkKind link_kind(const AppContext& ctx) {

@@ -7,9 +7,8 @@
 namespace ondrel {
 
 PagesState& pages_state(AppContext& ctx) {
-    auto* state = ctx.vm.findChild<PagesState*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!state) state = new PagesState(&ctx.vm);
-    return *state;
+    if (auto* state = ctx.vm.session_object<PagesState>()) return *state;
+    return ctx.vm.add_session_object(new PagesState);
 }
 
 bool edits_suppressed(AppContext& ctx) {
