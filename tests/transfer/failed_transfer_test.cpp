@@ -25,6 +25,16 @@ Bytes block_in_file(const std::string& path, const std::string& name) {
     return {};
 }
 
+// What a site file holds, block by block: the main information in plain form (each write scrambles it
+// with a fresh seed) and every block the unit has.
+std::vector<Bytes> site_contents(const std::string& path) {
+    SiteConfig stored;
+    EXPECT_TRUE(stored.load(path));
+    std::vector<Bytes> contents{stored.main_info.encode_plain(0)};
+    for (auto& [n, bytes] : unit_blocks(stored)) contents.push_back(bytes);
+    return contents;
+}
+
 // The site holds one full configuration and the unit another, so every block differs between them.
 class FailedRetrieve : public TransferTest {
 protected:
@@ -107,7 +117,7 @@ TEST_F(FailedRetrieve, NothingKeptIsAFailure) {
         SCOPED_TRACE(k.what);
         ASSERT_TRUE(ctx().cfg().save(site_file()));
         ctx().cfg().config_changed = false;
-        const Bytes before = testing::read_bytes(site_file());
+        const std::vector<Bytes> before = site_contents(site_file());
         QDir(QString::fromStdString(backup_folder(ctx()))).removeRecursively();
         if (k.folder) ASSERT_EQ(::mkdir(k.blocker.c_str(), 0700), 0);
         else testing::write_bytes(k.blocker, Bytes(4, 0));
@@ -116,7 +126,7 @@ TEST_F(FailedRetrieve, NothingKeptIsAFailure) {
         EXPECT_FALSE(retrieve().completed);
         ASSERT_FALSE(app.op.messages.empty());
         EXPECT_EQ(app.op.messages.back().title.toStdString(), "Save Error");
-        EXPECT_EQ(testing::read_bytes(site_file()), before);
+        EXPECT_TRUE(site_contents(site_file()) == before) << "the site file holds what it held before";
         if (k.folder) ::rmdir(k.blocker.c_str());
         else std::remove(k.blocker.c_str());
     }
