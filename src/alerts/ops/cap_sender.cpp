@@ -123,6 +123,24 @@ int& cap_stream_stall_ms() {
 
 namespace {
 
+void say_stream_stopped(AppContext& ctx, bool loop) {
+    ctx.op->message(loop ? kEanStopped : kAudioAborted, kTitle, Operator::Icon::Warning);
+}
+
+// Waits until the socket has sent what it holds, or the link dropped. False, with the reason said, when
+// the operator aborted or the unit took nothing for cap_stream_stall_ms().
+bool stream_drained(AppContext& ctx, CapRun& run, QTcpSocket& sock, bool loop) {
+    const bool drained = EventPump::wait_until(
+        [&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState || run.aborted(); },
+        cap_stream_stall_ms());
+    if (run.aborted()) {
+        say_stream_stopped(ctx, loop);
+        return false;
+    }
+    if (!drained) ctx.op->message(kStreamStalled, kTitle, Operator::Icon::Error);
+    return drained;
+}
+
 // Streams one file to the audio port in 4,096-byte blocks, each written once the socket can take it.
 // A unit that stops taking the stream ends it as a failure after cap_stream_stall_ms() without room.
 bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, std::uint32_t length) {
@@ -151,7 +169,7 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             terminal_line(ctx, "Open Audio Port");
         }
         if (run.aborted()) {
-            ctx.op->message(loop ? kEanStopped : kAudioAborted, kTitle, Operator::Icon::Warning);
+            say_stream_stopped(ctx, loop);
             return false;
         }
         const qint64 want = std::min<qint64>(remaining, kCapStreamBlock);
@@ -161,14 +179,7 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             return false;
         }
         // The block goes out whole, once the socket's buffer has room for it; the operator can still abort.
-        const bool room = EventPump::wait_until(
-            [&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState || run.aborted(); },
-            cap_stream_stall_ms());
-        if (run.aborted()) continue;  // reported at the top of the loop
-        if (!room) {
-            ctx.op->message(kStreamStalled, kTitle, Operator::Icon::Error);
-            return false;
-        }
+        if (!stream_drained(ctx, run, sock, loop)) return false;
         if (sock.state() != QAbstractSocket::ConnectedState) {
             file.seek(file.pos() - block.size());  // the link dropped: the block goes again once it is back
             continue;
@@ -188,17 +199,7 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             }
         }
     }
-    const bool sent = EventPump::wait_until(
-        [&] { return sock.bytesToWrite() == 0 || sock.state() != QAbstractSocket::ConnectedState || run.aborted(); },
-        cap_stream_stall_ms());
-    if (run.aborted()) {
-        ctx.op->message(loop ? kEanStopped : kAudioAborted, kTitle, Operator::Icon::Warning);
-        return false;
-    }
-    if (!sent) {
-        ctx.op->message(kStreamStalled, kTitle, Operator::Icon::Error);
-        return false;
-    }
+    if (!stream_drained(ctx, run, sock, loop)) return false;
     if (sock.bytesToWrite() > 0) {  // the link dropped before the end of the stream went out
         run.fail(kReplyCannotConnect, kRecordFailed);
         return false;

@@ -26,7 +26,6 @@ void memo_add(Component& memo, const QString& text, bool new_line) {
 }  // namespace
 
 LinkSession::LinkSession(AppContext& c) : QObject(&c.vm), ctx(c), modem(com232) {
-    setObjectName("link_session");
     com232.setBaudRate(QSerialPort::Baud9600);
     com232.setDataBits(QSerialPort::Data8);
     com232.setParity(QSerialPort::NoParity);
