@@ -43,7 +43,7 @@ QString big_srecord_file() {
     f.open(QIODevice::WriteOnly);
     f.write("S00600004844521B\r\n");
     Bytes data(32);
-    for (std::uint32_t a = 0; a < 0xFFFFE0 && f.size() < 8'500'000; a += 32) {
+    for (std::uint32_t a = 0x2000; a < 0xFFFFE0 && f.size() < 8'500'000; a += 32) {
         for (std::size_t i = 0; i < 32; ++i) data[i] = static_cast<std::uint8_t>(a + i * 7);
         f.write((format_srecord(2, a, data) + "\r\n").c_str());
     }

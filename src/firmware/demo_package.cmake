@@ -3,6 +3,8 @@
 # installed copy gets the package again after any stripping.
 if(TARGET ondrel AND TARGET ondrel-make-package)
   add_dependencies(ondrel ondrel-make-package)
+  # A changed package maker relinks ondrel, so the package it carries is always the maker's current one.
+  set_property(TARGET ondrel APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:ondrel-make-package>)
   add_custom_command(TARGET ondrel POST_BUILD
     COMMAND $<TARGET_FILE:ondrel-make-package> --demo --append-to $<TARGET_FILE:ondrel>
     COMMENT "Appending the firmware package to ondrel")

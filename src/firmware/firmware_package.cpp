@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "config/file_io.h"
@@ -52,6 +53,8 @@ bool chunked_sum_of_range(const PackageSource& src, std::int64_t offset, std::ui
     return true;
 }
 
+int read_package_checked(const PackageSource& src, FirmwarePackage& p);
+
 }  // namespace
 
 std::uint32_t package_sum(ByteSpan bytes) {
@@ -62,10 +65,17 @@ std::uint32_t package_sum(ByteSpan bytes) {
 
 void ChunkedSum::add(ByteSpan bytes) {
     for (std::uint8_t b : bytes) {
-        // The byte that ends a chunk is not counted.
+        // The byte that ends a whole chunk is not counted.
         if (position_in_chunk_ != kChecksumChunk - 1) total_ += b;
         position_in_chunk_ = (position_in_chunk_ + 1) % kChecksumChunk;
+        last_ = b;
     }
+}
+
+std::uint32_t ChunkedSum::value() const {
+    // A shorter last chunk ends with the last byte fed: it is not counted either.
+    const std::uint32_t counted = position_in_chunk_ != 0 ? total_ - last_ : total_;
+    return 0u - counted;
 }
 
 std::uint32_t chunked_package_sum(ByteSpan data) {
@@ -119,6 +129,16 @@ std::int64_t MemorySource::read_at(std::int64_t offset, void* dst, std::size_t n
 }
 
 int read_package(const PackageSource& src, FirmwarePackage& p) {
+    try {
+        return read_package_checked(src, p);
+    } catch (const std::bad_alloc&) {
+        return reject(p, "there is not enough memory to read the package");
+    }
+}
+
+namespace {
+
+int read_package_checked(const PackageSource& src, FirmwarePackage& p) {
     p.files.clear();
     p.messages.clear();
     p.trailer = PackageTrailer{};
@@ -149,26 +169,35 @@ int read_package(const PackageSource& src, FirmwarePackage& p) {
         file_size - static_cast<std::int64_t>(kPackageTrailerSize))
         return reject(p, "the header does not point at the trailer");
 
-    // A negative message count is as meaningless as a negative entry count.
-    if (t.message_count < 0) return reject(p, "the message count is negative");
+    // Messages are looked at only when the trailer counts some; a count of 0 or below means none.
     if (t.message_count > 0) {
         if (t.message_offset < static_cast<std::uint64_t>(t.header_offset) + kPackageHeaderSize)
             return reject(p, "the message area overlaps the header");
         if (t.message_size < kMessageHeaderSize) return reject(p, "the message area is too small");
+        // The records are read only from the area the trailer names, which lies before the trailer and
+        // holds texts for a dialog, not megabytes.
+        const std::int64_t area_end = static_cast<std::int64_t>(t.message_offset) + t.message_size;
+        if (area_end > file_size - static_cast<std::int64_t>(kPackageTrailerSize))
+            return reject(p, "the message area runs into the trailer");
+        if (t.message_size > kMaxMessageArea)
+            return reject(p, "the message area holds " + std::to_string(t.message_size) + " bytes; at most " +
+                                 std::to_string(kMaxMessageArea) + " are taken");
         std::int64_t pos = t.message_offset;
         std::uint32_t running = 0;
         std::int32_t accepted = 0;
         for (std::int32_t i = 0; i < t.message_count; ++i) {
             std::array<std::uint8_t, kMessageHeaderSize> mh;
-            if (!read_exact(src, pos, mh.data(), mh.size())) break;
+            if (pos + static_cast<std::int64_t>(kMessageHeaderSize) > area_end ||
+                !read_exact(src, pos, mh.data(), mh.size()))
+                break;
             pos += static_cast<std::int64_t>(kMessageHeaderSize);
             SeMessageDescription m;
             m.type = get_le32s(mh, 0);
             m.length = get_le32s(mh, 4);
             if (m.length < 3) return reject(p, "message " + std::to_string(i + 1) + " is shorter than 3 bytes");
             if (m.type == kMessageBeforeUpgrade || m.type == kMessageAfterUpgrade) {
-                // The text must come back whole: a length beyond the file's end cannot.
-                if (pos + m.length > file_size) return reject(p, "message " + std::to_string(i + 1) + " is cut short");
+                // The text must come back whole from the message area.
+                if (pos + m.length > area_end) return reject(p, "message " + std::to_string(i + 1) + " is cut short");
                 m.text.resize(static_cast<std::size_t>(m.length));
                 if (!read_exact(src, pos, m.text.data(), m.text.size()))
                     return reject(p, "message " + std::to_string(i + 1) + " is cut short");
@@ -210,11 +239,14 @@ int read_package(const PackageSource& src, FirmwarePackage& p) {
         f.name.resize(f.name_length);
         if (!read_exact(src, pos, f.name.data(), f.name.size())) return reject(p, which + ": cut short");
         pos += f.name_length;
+        // The name becomes a file name when the entry is extracted: one rule here and there.
+        if (std::string problem = entry_name_problem(f.name); !problem.empty())
+            return reject(p, which + " (" + escaped_text(f.name) + "): " + problem);
         f.data_offset = static_cast<std::uint64_t>(pos);
         if (pos + static_cast<std::int64_t>(f.size) > file_size) return reject(p, which + ": the data is cut short");
         std::uint32_t sum = 0;
         if (!chunked_sum_of_range(src, pos, f.size, sum)) return reject(p, which + ": the data is cut short");
-        if (sum != f.checksum) return reject(p, which + " (" + f.name + "): the data checksum does not match");
+        if (sum != f.checksum) return reject(p, which + " (" + escaped_text(f.name) + "): the data checksum does not match");
         pos += f.size;
         total += sum;
         p.files.push_back(std::move(f));
@@ -222,6 +254,8 @@ int read_package(const PackageSource& src, FirmwarePackage& p) {
     if (total != t.data_checksum_total) return reject(p, "the checksum total of the entries does not match");
     return static_cast<int>(p.files.size());
 }
+
+}  // namespace
 
 int read_package_file(const std::string& path, FirmwarePackage& package) {
     package.path = path;
@@ -261,27 +295,68 @@ int open_package(const std::string& folder, const std::string& executable, Firmw
     return read_package_file(where.path, package);
 }
 
-bool entry_name_is_safe(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+std::string entry_name_problem(std::string_view name) {
+    if (name.size() < kMinEntryName) return "the name is shorter than 2 characters";
+    if (name.front() == '.') return "the name begins with a dot";
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return "the name holds a control character";
+        if (c == '/' || c == '\\' || c == ':') return "the name holds a path separator";
+    }
+    return {};
+}
+
+bool entry_name_is_safe(const std::string& name) { return entry_name_problem(name).empty(); }
+
+std::string escaped_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", static_cast<unsigned>(u));
+            out += b;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
 std::uint32_t extract_entry(const std::string& package_path, const SeFileDescription& entry, const std::string& folder) {
+    return extract_entry(package_path, entry, folder, ExistingFile::Replace, nullptr, nullptr);
+}
+
+std::uint32_t extract_entry(const std::string& package_path, const SeFileDescription& entry, const std::string& folder,
+                            ExistingFile existing, std::string* why, bool* created) {
+    if (created) *created = false;
+    auto fail = [why](std::string text) -> std::uint32_t {
+        if (why) *why = std::move(text);
+        return 0;
+    };
     std::error_code ec;
-    if (package_path.size() < 4 || !fs::exists(package_path, ec)) return 0;
-    if (entry.data_offset < 16 || entry.name_length < 3 || entry.size < kMinEntryData || entry.name.empty()) return 0;
-    if (!entry_name_is_safe(entry.name)) return 0;
+    if (package_path.size() < 4 || !fs::exists(package_path, ec)) return fail("the package file is not there");
+    if (entry.data_offset < 16 || entry.size < kMinEntryData) return fail("the entry's descriptor is not valid");
+    if (std::string problem = entry_name_problem(entry.name); !problem.empty()) return fail(problem);
     fs::create_directories(folder, ec);
     const std::string out_path = (fs::path(folder) / entry.name).string();
 
     RawFile in;
-    if (!in.open(package_path, RawFile::Mode::ReadOnly)) return 0;
-    fs::remove(out_path, ec);
+    if (!in.open(package_path, RawFile::Mode::ReadOnly)) return fail("the package file cannot be opened");
+    // Only a file (or a link) of the entry's name is ever replaced; a folder or anything else is left alone.
+    const fs::file_status there = fs::symlink_status(out_path, ec);
+    if (fs::exists(there)) {
+        if (existing == ExistingFile::Refuse) return fail(out_path + " exists already");
+        if (!fs::is_regular_file(there) && !fs::is_symlink(there)) return fail(out_path + " exists and is not a file");
+        if (!fs::remove(out_path, ec)) return fail(out_path + " cannot be replaced");
+    }
     RawFile out;
-    if (!out.open(out_path, RawFile::Mode::CreateTruncate)) return 0;
+    if (!out.open(out_path, RawFile::Mode::CreateNew)) return fail(out_path + " cannot be created");
+    if (created) *created = true;
     std::int64_t out_pos = 0;
     if (entry.tag_in_front()) {
-        if (!out.write_at(0, entry.tag.data(), entry.tag.size())) return 0;
+        if (!out.write_at(0, entry.tag.data(), entry.tag.size())) return fail("writing " + out_path + " failed");
         out_pos = 4;
     }
     const std::int64_t data_start = out_pos;
@@ -291,22 +366,23 @@ std::uint32_t extract_entry(const std::string& package_path, const SeFileDescrip
         std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), entry.size - copied));
         std::int64_t got = in.read_at(static_cast<std::int64_t>(entry.data_offset + copied), buf.data(), take);
         if (got <= 0) break;
-        if (!out.write_at(out_pos, buf.data(), static_cast<std::size_t>(got))) return 0;
+        if (!out.write_at(out_pos, buf.data(), static_cast<std::size_t>(got))) return fail("writing " + out_path + " failed");
         out_pos += got;
         copied += static_cast<std::uint64_t>(got);
     }
-    if (copied != entry.size) return 0;
+    if (copied != entry.size) return fail("the package holds fewer data bytes than the entry names");
     // Checked from what landed on disk, not from what was meant to be written.
     ChunkedSum sum;
     std::uint64_t checked = 0;
     while (checked < entry.size) {
         std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), entry.size - checked));
         std::int64_t got = out.read_at(data_start + static_cast<std::int64_t>(checked), buf.data(), take);
-        if (got <= 0) return 0;
+        if (got <= 0) return fail("reading " + out_path + " back failed");
         sum.add(ByteSpan(buf.data(), static_cast<std::size_t>(got)));
         checked += static_cast<std::uint64_t>(got);
     }
-    return sum.value() == entry.checksum ? entry.size : 0;
+    if (sum.value() != entry.checksum) return fail("the written file fails the entry's checksum");
+    return entry.size;
 }
 
 std::optional<FirmwareKind> kind_of_tag(std::string_view tag) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/bytes.h"
@@ -27,6 +28,9 @@ inline constexpr std::size_t kSearchedEntries = 5;
 inline constexpr std::size_t kChecksumChunk = 4096;
 inline constexpr std::size_t kMinEntryData = 32;
 inline constexpr std::size_t kMaxExtraBytes = 32;
+inline constexpr std::size_t kMinEntryName = 2;
+// The messages are texts shown in a dialog; a message area beyond this is not read.
+inline constexpr std::uint32_t kMaxMessageArea = 1024 * 1024;
 inline constexpr std::uint16_t kUpgradeTarget = 4;
 // Flags bit 0: the extracted file starts with the entry's 4 tag bytes.
 inline constexpr std::uint8_t kFlagTagInFront = 0x01;
@@ -53,16 +57,18 @@ inline constexpr std::size_t kTag = 0, kSize = 4, kChecksum = 8, kVersion = 12, 
 // 0 minus the sum of the bytes, 32 bits: a range plus its package sum adds up to 0.
 std::uint32_t package_sum(ByteSpan bytes);
 
-// The chunked package sum of an entry's data: in chunks of 4,096 bytes, every byte but each chunk's
-// last is summed. Fed piece by piece, so a file can be checked while it is copied.
+// The chunked package sum of an entry's data: in chunks of 4,096 bytes (the last one may be shorter),
+// every byte but each chunk's last is summed. Fed piece by piece, so a file can be checked while it is
+// copied; value() is the sum of everything fed so far, taken as the whole data.
 class ChunkedSum {
 public:
     void add(ByteSpan bytes);
-    std::uint32_t value() const { return 0u - total_; }
+    std::uint32_t value() const;
 
 private:
     std::uint32_t total_ = 0;
     std::size_t position_in_chunk_ = 0;
+    std::uint8_t last_ = 0;
 };
 std::uint32_t chunked_package_sum(ByteSpan data);
 
@@ -167,11 +173,24 @@ PackageLocation locate_package(const std::string& folder, const std::string& exe
 // Opens the package: entries (1 to 8), 0 when the file is not a valid package, -1 when there is none.
 int open_package(const std::string& folder, const std::string& executable, FirmwarePackage& package);
 
-// Extracts an entry into the folder under its name; the result is the entry's data size, or 0 on any
-// failure (a file that fails the check is left for the caller to delete). Names that would leave the
-// folder are refused.
-std::uint32_t extract_entry(const std::string& package_path, const SeFileDescription& entry, const std::string& folder);
+// The rule an entry name must pass, in the reader and when extracting, since it becomes a file name
+// in the destination folder: 2 characters or more, no leading dot, no control character, no path
+// separator (slash, backslash, colon). Empty when the name passes, else what is wrong with it.
+std::string entry_name_problem(std::string_view name);
 bool entry_name_is_safe(const std::string& name);
+// Text from a package (names, messages, reasons) as it may be shown on a terminal: control
+// characters as \xNN, so a package cannot move the cursor or forge lines.
+std::string escaped_text(std::string_view text);
+
+// Extracts an entry into the folder under its name; the result is the entry's data size, or 0 on any
+// failure (a file that fails the check is left for the caller to delete; why says what failed, created
+// whether the output file was made). Names failing the name rule are refused. A file of the entry's
+// name is replaced (Replace) or left alone with a failure (Refuse); a folder or other non-file of that
+// name is never touched.
+enum class ExistingFile { Replace, Refuse };
+std::uint32_t extract_entry(const std::string& package_path, const SeFileDescription& entry, const std::string& folder,
+                            ExistingFile existing, std::string* why, bool* created);
+std::uint32_t extract_entry(const std::string& package_path, const SeFileDescription& entry, const std::string& folder);
 
 // The kinds an upgrade programs, in the order of the board information's version fields.
 enum class FirmwareKind { BootLoader = 0, Dsp = 1, Application = 2, Fips = 3, NetworkCard = 4 };

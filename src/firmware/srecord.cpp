@@ -114,6 +114,58 @@ void mark_sectors(SectorMask& mask, std::uint32_t first, std::uint32_t last) {
     for (int s = a; s <= b; ++s) mask.set(static_cast<std::size_t>(s));
 }
 
+SRecordLineReader::SRecordLineReader(std::size_t max_lines, std::size_t max_bytes)
+    : max_lines_(max_lines), max_bytes_(max_bytes) {}
+
+bool SRecordLineReader::add(std::string_view piece) {
+    if (!why_.empty()) return false;
+    bytes_ += piece.size();
+    if (bytes_ > max_bytes_) {
+        why_ = "the file is larger than " + std::to_string(max_bytes_) + " bytes, more than an S-record file for the unit holds";
+        return false;
+    }
+    while (!piece.empty()) {
+        const std::size_t end = piece.find('\n');
+        const std::string_view part = piece.substr(0, end);
+        if (current_.size() + part.size() > kMaxSRecordLineText) {
+            why_ = "line " + std::to_string(lines_.size() + 1) + " is longer than any S-record";
+            return false;
+        }
+        current_.append(part);
+        if (end == std::string_view::npos) break;
+        if (!end_line()) return false;
+        piece.remove_prefix(end + 1);
+    }
+    return true;
+}
+
+bool SRecordLineReader::end_line() {
+    if (lines_.size() >= max_lines_) {
+        why_ = "the file has more than " + std::to_string(max_lines_) + " lines, more than an S-record file for the unit holds";
+        return false;
+    }
+    std::string_view line = current_;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    lines_.emplace_back(line);
+    current_.clear();
+    return true;
+}
+
+bool SRecordLineReader::finish() {
+    if (!why_.empty()) return false;
+    if (!current_.empty() && !end_line()) return false;
+    while (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
+    return true;
+}
+
+std::optional<SRecordMark> srecord_mark(const SRecord& r) {
+    if (!r.is_data()) return std::nullopt;
+    SRecordMark m;
+    m.first = r.address;
+    m.last = static_cast<std::int64_t>(r.address) + r.count - r.type - 6;
+    return m;
+}
+
 SRecordFileCheck check_srecord_file(const std::vector<std::string>& lines, const FlashFileOptions& options) {
     SRecordFileCheck c;
     if (lines.size() <= 3) {
@@ -121,7 +173,8 @@ SRecordFileCheck check_srecord_file(const std::vector<std::string>& lines, const
         return c;
     }
     bool first_data = true;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool terminated = false;
+    for (std::size_t i = 0; i < lines.size() && !terminated; ++i) {
         auto r = parse_srecord_line(lines[i]);
         const std::string where = "line " + std::to_string(i + 1);
         if (!r) {
@@ -132,28 +185,58 @@ SRecordFileCheck check_srecord_file(const std::vector<std::string>& lines, const
             c.why = "line 1 is not an S0 record";
             return c;
         }
-        if (r->is_termination()) break;
+        if (r->is_termination()) {
+            terminated = true;
+            continue;
+        }
+        if (r->type == 5 || r->type == 6) {
+            // A count record counts the data records before it.
+            if (r->address != c.records) {
+                c.why = where + " counts " + std::to_string(r->address) + " data records, but " +
+                        std::to_string(c.records) + " precede it";
+                return c;
+            }
+            continue;
+        }
         if (!r->is_data()) continue;
         ++c.records;
         c.data_bytes += r->data.size();
-        // The last byte the record writes (a record without data touches only its address).
+        // The first and last data byte the record writes, for the report.
         const std::uint32_t first = r->address;
         const std::uint32_t last = r->address + static_cast<std::uint32_t>(r->data.empty() ? 0 : r->data.size() - 1);
         if (first_data || first < c.lowest) c.lowest = first;
         if (first_data || last > c.highest) c.highest = last;
         first_data = false;
         if (options.boot_loader == BootLoaderGeneration::E0102OrEarlier) continue;
+        // The boot loader's rules take a record's end as A + C - T - 6, three bytes before its last data byte.
+        const SRecordMark m = *srecord_mark(*r);
         if (options.program_dsp) {
             mark_sectors(c.sectors, 0x10000, 0x20002);
         } else if (options.program_sram) {
-            if (!(first > 0xA81FFF && last < 0xAC0000 && first < last)) {
-                c.why = where + " lies outside the SRAM (0xA82000 to 0xABFFFF)";
+            if (!(m.first > 0xA81FFF && m.last < 0xAC0000 && m.first < m.last)) {
+                c.why = where + (m.first < m.last ? " lies outside the SRAM (0xA82000 to 0xABFFFF)"
+                                                  : " holds 4 data bytes or fewer, which an SRAM file cannot");
                 c.sectors.reset();
                 return c;
             }
         } else {
-            mark_sectors(c.sectors, first, last);
+            const int a = sector_of(m.first);
+            // A record of 3 data bytes or fewer ends before it begins by that rule: its own sector is all
+            // it touches, and the sector below it is not erased for it.
+            const int b = m.last >= m.first && m.last < kFlashSize ? sector_of(static_cast<std::uint32_t>(m.last)) : a;
+            if (a == 0 || b == 0) {
+                c.why = where + " writes below 0x002000, into the boot loader's own sector, which it never erases";
+                c.sectors.reset();
+                return c;
+            }
+            if (a >= 0) c.sectors.set(static_cast<std::size_t>(a));
+            if (b >= 0) c.sectors.set(static_cast<std::size_t>(b));
         }
+    }
+    if (!terminated) {
+        c.why = "the file ends without a termination record (S7, S8 or S9): it is cut short";
+        c.sectors.reset();
+        return c;
     }
     c.ok = true;
     return c;

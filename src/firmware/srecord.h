@@ -37,6 +37,31 @@ std::string format_srecord(int type, std::uint32_t address, ByteSpan data);
 // Splits a file's text into lines without their CR/LF.
 std::vector<std::string> split_lines(std::string_view text);
 
+// Reads a file's lines piece by piece, as split_lines does (trailing blank lines dropped), and refuses
+// a file larger than an S-record file for the unit can be: a line longer than any record, more lines
+// or more bytes than the limits. The file is never held whole besides its lines.
+inline constexpr std::size_t kMaxSRecordLineText = 1024;  // a record is at most 514 characters
+inline constexpr std::size_t kMaxSRecordLines = 1024 * 1024;
+inline constexpr std::size_t kMaxSRecordFileBytes = 32 * 1024 * 1024;
+class SRecordLineReader {
+public:
+    explicit SRecordLineReader(std::size_t max_lines = kMaxSRecordLines, std::size_t max_bytes = kMaxSRecordFileBytes);
+    // The next piece of the file; false once the file is refused.
+    bool add(std::string_view piece);
+    // The end of the file; false when it is refused.
+    bool finish();
+    std::vector<std::string>& lines() { return lines_; }
+    const std::string& why() const { return why_; }
+
+private:
+    bool end_line();
+    std::size_t max_lines_, max_bytes_;
+    std::size_t bytes_ = 0;
+    std::string current_;
+    std::vector<std::string> lines_;
+    std::string why_;
+};
+
 // ---- The flash sectors ----
 
 inline constexpr std::size_t kSectorCount = 38;
@@ -48,6 +73,15 @@ int sector_of(std::uint32_t address);
 using SectorMask = std::bitset<kSectorCount>;
 // Marks the sectors [first, last] touches.
 void mark_sectors(SectorMask& mask, std::uint32_t first, std::uint32_t last);
+
+// Where the boot loader's rules take a data record to lie: from its address A to A + C - T - 6 (C its
+// count, T its type), which is three bytes before its last data byte, and before A itself for a record
+// of 3 data bytes or fewer. nullopt for a record that is not a data record.
+struct SRecordMark {
+    std::uint32_t first = 0;
+    std::int64_t last = 0;
+};
+std::optional<SRecordMark> srecord_mark(const SRecord& r);
 
 // ---- Checking a file for the flash ----
 
@@ -69,7 +103,11 @@ struct SRecordFileCheck {
 };
 
 // More than 3 lines, a well-formed S0 first, every line well formed up to the first termination
-// record; the sector mask of the data records (none for the oldest boot loader or SRAM).
+// record, which must be there (a file without one is cut short); a count record (S5, S6) must count the
+// data records before it. The sector mask marks, for each data record, the sectors holding A and
+// A + C - T - 6 (none for the oldest boot loader or SRAM; 0x10000 and 0x20000 for DSP files); a record
+// marking the boot loader's own sector below 0x2000 is refused, since programming never erases it.
+// SRAM files: every record within 0xA82000..0xABFFFF by the same rule, and more than 4 data bytes.
 SRecordFileCheck check_srecord_file(const std::vector<std::string>& lines, const FlashFileOptions& options);
 
 // The DSP code file and data file as one list: the code file without its termination record, the

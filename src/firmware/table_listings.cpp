@@ -10,12 +10,12 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
-// The ".sdata" text of an abbreviation and a name: a name of 40 or more characters fills its field,
-// a shorter one is closed with a 0 byte.
+// The ".sdata" text of an abbreviation and a name: a row without an abbreviation has two 0 bytes in
+// its place; a name of 40 or more characters fills its field, a shorter one is closed with a 0 byte.
 std::string sdata(std::string_view abbreviation, std::string_view name) {
-    std::string s = "\t\t\t\t.sdata\t\t\"";
+    std::string s = "\t\t\t\t.sdata\t\t";
     if (abbreviation.empty()) s += "<0>,<0>,\"";
-    else s += abbreviation;
+    else (s += "\"") += abbreviation;
     s += name;
     s += name.size() >= 40 ? "\"" : "\",<0>";
     return s + kEol;

@@ -24,7 +24,7 @@ protected:
         QProcess p;
         p.start(QStandardPaths::findExecutable("srec_cat"),
                 {bin, "-binary", "-offset", "0x" + QString::number(address, 16), "-o", mot, "-motorola",
-                 "-address-length=3"});
+                 "-address-length=3", "-execution-start-address=0x" + QString::number(address, 16)});
         p.waitForFinished(30000);
         return p.exitCode() == 0 ? mot : QString();
     }
@@ -163,6 +163,34 @@ TEST(FirmwareCli, InfoExtractAndSrecCheck) {
     r = cli(QStringList{"firmware", "extract", d + "good.dat", "Salv", d + "out"}, false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(QFileInfo(d + "out/app_v0309.bin").size(), 360927 + 4);
+    // A file of the entry's name is replaced only with --force.
+    r = cli(QStringList{"firmware", "extract", d + "good.dat", "Salv", d + "out"}, false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
+    EXPECT_EQ(cli(QStringList{"firmware", "extract", "--force", d + "good.dat", "Salv", d + "out"}, false).status, 0);
+
+    // Names and messages are printed with control characters escaped.
+    auto hostile = entries;
+    hostile[0].name = "boot\x1b[2Jx.bin";
+    Bytes forged = firmware::build_package(hostile, {{1, "Hello\r\nline two\nentries: 99\x1b[31m"}});
+    {
+        std::ofstream f(dir.file("forged.dat"), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(forged.data()), static_cast<std::streamsize>(forged.size()));
+    }
+    r = cli(QStringList{"firmware", "info", d + "forged.dat"}, false);
+    EXPECT_EQ(r.status, 1) << "a name that is no file name makes the package invalid";
+    EXPECT_NE(r.out.find("(boot\\x1B[2Jx.bin): the name holds a control character"), std::string::npos) << r.out;
+    hostile[0].name = entries[0].name;
+    forged = firmware::build_package(hostile, {{1, "Hello\r\nline two\nentries: 99\x1b[31m"}});
+    {
+        std::ofstream f(dir.file("forged.dat"), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(forged.data()), static_cast<std::streamsize>(forged.size()));
+    }
+    r = cli(QStringList{"firmware", "info", d + "forged.dat"}, false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    Hello\n    line two\\x0Aentries: 99\\x1B[31m\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\nentries: 99"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(cli(QStringList{"firmware", "extract", d + "good.dat", "XXXX", d + "out"}, false).status, 1);
     EXPECT_EQ(cli(QStringList{"firmware", "extract", d + "missing.dat", "Salv", d + "out"}, false).status, 2);
 
@@ -175,6 +203,19 @@ TEST(FirmwareCli, InfoExtractAndSrecCheck) {
               "sectors to erase: 3 0x010000 0x020000 0x030000\n");
     r = cli(QStringList{"srec", "check", "--boot-loader", "e0102", d + "f.mot"}, false);
     EXPECT_NE(r.out.find("sectors to erase: 0\n"), std::string::npos);
+
+    // Cut after its data records: no termination record.
+    std::ofstream(dir.file("cut.mot")) << "S00600004844521B\n" << firmware::format_srecord(2, 0x30000, Bytes(16, 1)) << "\n"
+                                       << firmware::format_srecord(2, 0x30010, Bytes(16, 2)) << "\n"
+                                       << firmware::format_srecord(2, 0x30020, Bytes(16, 3)) << "\n";
+    r = cli(QStringList{"srec", "check", d + "cut.mot"}, false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("refused: the file ends without a termination record"), std::string::npos) << r.out;
+    // Two million empty lines: refused after the line limit, not read whole.
+    std::ofstream(dir.file("blank.mot")) << std::string(2'000'000, '\n');
+    r = cli(QStringList{"srec", "check", d + "blank.mot"}, false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("refused: the file has more than 1048576 lines"), std::string::npos) << r.out;
 }
 
 }  // namespace

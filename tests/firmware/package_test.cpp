@@ -47,19 +47,115 @@ Bytes read(const std::string& path) {
 
 int read_bytes(const Bytes& file, FirmwarePackage& p) { return read_package(MemorySource(file), p); }
 
-TEST(PackageSums, ChunkedSumSkipsTheLastByteOfEveryChunkIncludingAFullLastChunk) {
-    // Two whole chunks: bytes 4095 and 8191 are not counted; a plain sum would count them.
-    Bytes data(8192, 1);
-    data[4095] = 200;
-    data[8191] = 100;
-    EXPECT_EQ(chunked_package_sum(data), 0u - (8192u - 2u));
-    EXPECT_NE(chunked_package_sum(data), package_sum(data));
-    // Fed in odd pieces it gives the same value.
-    ChunkedSum pieces;
-    pieces.add(ByteSpan(data).first(1000));
-    pieces.add(ByteSpan(data).subspan(1000, 4000));
-    pieces.add(ByteSpan(data).subspan(5000));
-    EXPECT_EQ(pieces.value(), chunked_package_sum(data));
+TEST(PackageSums, ChunkedSumSkipsTheLastByteOfEveryChunkWholeOrShort) {
+    Bytes counting(100);
+    for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
+    Bytes two_chunks(8192, 1);
+    two_chunks[4095] = 200;
+    two_chunks[8191] = 100;
+    // Worked out by hand: 0 minus the bytes counted, 32 bits.
+    const struct {
+        const char* what;
+        Bytes data;
+        std::uint32_t sum;
+    } cases[] = {
+        {"100 bytes 0x00..0x63: 0x63 ends the only chunk", counting, 0xFFFFED0Du},  // 0 - 4851
+        {"8,180 bytes of 0x01: 4,095 + 4,083 counted", Bytes(8180, 1), 0xFFFFE00Eu},
+        {"two whole chunks: bytes 4095 and 8191 not counted", two_chunks, 0u - 8190u},
+        {"32 bytes of 0xFF", Bytes(32, 0xFF), 0u - 31u * 255u},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chunked_package_sum(c.data), c.sum) << c.what;
+        // Fed in odd pieces it gives the same value.
+        ChunkedSum pieces;
+        for (std::size_t at = 0; at < c.data.size(); at += 1000)
+            pieces.add(ByteSpan(c.data).subspan(at, std::min<std::size_t>(1000, c.data.size() - at)));
+        EXPECT_EQ(pieces.value(), c.sum) << c.what;
+    }
+}
+
+// A package laid out byte by byte from the container's description, not by the builder: two entries
+// whose checksums were worked out by hand, one message, after 10 bytes of something else.
+Bytes independently_written_package() {
+    auto le32 = [](Bytes& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto negated_sum = [](const Bytes& b, std::size_t from, std::size_t to) {
+        std::uint32_t s = 0;
+        for (std::size_t i = from; i < to; ++i) s += b[i];
+        return 0u - s;
+    };
+    const std::string text = "Before\r\nthe upgrade";
+    Bytes boot(100), app(8180, 1);
+    for (std::size_t i = 0; i < boot.size(); ++i) boot[i] = static_cast<std::uint8_t>(i);
+    const std::string boot_name = "boot.bin", app_name = "ap";  // a 2-character name is allowed
+    const std::uint32_t base = 10, header = base, messages = header + 16;
+    const std::uint32_t message_size = 8 + static_cast<std::uint32_t>(text.size());
+    const std::uint32_t files = messages + message_size;
+    const std::uint32_t file_area = 20 + 8 + 100 + 20 + 2 + 8180;
+    const std::uint32_t trailer = files + file_area;
+    const std::uint32_t length = trailer + 64 - header;
+
+    Bytes f(base, 0xEE);
+    for (std::uint8_t b : kPackageMagic) f.push_back(b);
+    le32(f, trailer);
+    le32(f, length);
+    le32(f, 1);  // message type
+    le32(f, static_cast<std::uint32_t>(text.size()));
+    f.insert(f.end(), text.begin(), text.end());
+    const std::uint32_t message_sum = negated_sum(f, messages, files);
+    auto entry = [&](const char* tag, const Bytes& data, std::uint32_t sum, std::uint16_t version, const std::string& name) {
+        f.insert(f.end(), tag, tag + 4);
+        le32(f, static_cast<std::uint32_t>(data.size()));
+        le32(f, sum);
+        f.push_back(static_cast<std::uint8_t>(version));  // u16 little-endian: minor, then major
+        f.push_back(static_cast<std::uint8_t>(version >> 8));
+        f.push_back(4);  // target
+        f.push_back(0);
+        f.push_back(0);  // flags
+        f.push_back(0);  // reserved
+        f.push_back(0);  // no extra bytes
+        f.push_back(static_cast<std::uint8_t>(name.size()));
+        f.insert(f.end(), name.begin(), name.end());
+        f.insert(f.end(), data.begin(), data.end());
+    };
+    entry("FLdr", boot, 0xFFFFED0Du, 0x0300, boot_name);
+    entry("Eas+", app, 0xFFFFE00Eu, 0x0809, app_name);
+    const std::size_t t = f.size();
+    for (std::uint8_t b : kPackageMagic) f.push_back(b);
+    le32(f, header);
+    le32(f, length);
+    le32(f, 0);
+    le32(f, 0);
+    le32(f, 0);
+    le32(f, 1);  // messages
+    le32(f, messages);
+    le32(f, message_size);
+    le32(f, message_sum);
+    le32(f, 2);  // entries
+    le32(f, files);
+    le32(f, 100 + 8180);
+    le32(f, 0xFFFFED0Du + 0xFFFFE00Eu);
+    le32(f, negated_sum(f, t, t + 60));
+    return f;
+}
+
+TEST(PackageReader, APackageWrittenFromTheLayoutIsAccepted) {
+    const Bytes file = independently_written_package();
+    FirmwarePackage p;
+    ASSERT_EQ(read_bytes(file, p), 2) << p.why;
+    EXPECT_EQ(p.files[0].name, "boot.bin");
+    EXPECT_EQ(p.files[0].packed(), 0x30000u);
+    EXPECT_EQ(p.files[1].name, "ap");
+    EXPECT_EQ(p.files[1].size, 8180u);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Before\r\nthe upgrade");
+
+    testing::TempFolder dir;
+    write(dir.file("pkg.dat"), file);
+    ASSERT_EQ(read_package_file(dir.file("pkg.dat"), p), 2) << p.why;
+    EXPECT_EQ(extract_entry(p.path, p.files[1], dir.path() + "out/"), 8180u) << "the 2-character name extracts";
+    EXPECT_EQ(read(dir.path() + "out/ap"), Bytes(8180, 1));
 }
 
 // One row per package: how it is built or damaged, and what reading it gives.
@@ -143,10 +239,23 @@ const PackageCase kPackages[] = {
          Bytes b = build_package(five_entries(), {{1, "before"}});
          return with_trailer_u32(b, trailer_at::kMessageCount, 0x7FFFFFFF);
      }, 0},
-    {"a negative message count", [] {
-         Bytes b = build_package(five_entries(), {});
+    {"a negative message count: no messages", [] {
+         Bytes b = build_package(five_entries(), {{1, "before"}});
          return with_trailer_u32(b, trailer_at::kMessageCount, 0xFFFFFFFF);
+     }, 5},
+    {"a message whose length runs past the message area", [] {
+         Bytes b = build_package(five_entries(), {{1, "before"}});
+         // 50 MB claimed: refused without reading it.
+         put_le32(b, kPackageHeaderSize + 4, 50'000'000);
+         return b;
      }, 0},
+    {"a message area beyond 1 MiB", [] {
+         Bytes b = build_package(five_entries(), {{1, "before"}});
+         return with_trailer_u32(b, trailer_at::kMessageSize, 50'000'000);
+     }, 0},
+    {"an entry name beginning with a dot", [] { return build_package({entry("FLdr", 0x0300, 40, ".bashrc")}, {}); }, 0},
+    {"an entry name with an escape sequence",
+     [] { return build_package({entry("FLdr", 0x0300, 40, "x\x1b[2J.bin")}, {}); }, 0},
     {"80 bytes", [] { return pattern(80); }, 0},
 };
 
@@ -264,14 +373,37 @@ TEST_F(PackageFiles, ExtractingWritesTheDataAndTheTagWhenFlagged) {
     write(dir.file("pkg.dat"), damaged);
     EXPECT_EQ(extract_entry(p.path, p.files[0], out), 0u);
 
-    // Names that would leave the folder are refused.
+    // Names that would leave the folder, hide or move the terminal are refused.
     SeFileDescription evil = p.files[1];
-    for (const char* name : {"../escape.bin", "a/b.bin", "..", "c:\\x.bin"}) {
+    for (const char* name : {"../escape.bin", "a/b.bin", "..", "c:\\x.bin", ".bashrc", "a\nb"}) {
         evil.name = name;
         evil.name_length = static_cast<std::uint8_t>(evil.name.size());
         EXPECT_EQ(extract_entry(p.path, evil, out), 0u) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "escape.bin"));
+    EXPECT_FALSE(std::filesystem::exists(out + ".bashrc"));
+}
+
+TEST_F(PackageFiles, ExtractingNeverReplacesAFolderAndReplacesAFileOnlyWhenTold) {
+    write(dir.file("pkg.dat"), build_package(five_entries(), {}));
+    FirmwarePackage p;
+    ASSERT_EQ(read_package_file(dir.file("pkg.dat"), p), 5);
+    const std::string out = dir.path() + "out/";
+    std::filesystem::create_directories(out + "FLdr.bin");  // an empty folder of the entry's name
+    write(out + "Eas+.bin", Bytes{1, 2, 3});
+    std::string why;
+    bool created = true;
+    for (ExistingFile mode : {ExistingFile::Refuse, ExistingFile::Replace}) {
+        EXPECT_EQ(extract_entry(p.path, p.files[0], out, mode, &why, &created), 0u);
+        EXPECT_FALSE(created);
+        EXPECT_TRUE(std::filesystem::is_directory(out + "FLdr.bin")) << why;
+    }
+    EXPECT_EQ(extract_entry(p.path, p.files[1], out, ExistingFile::Refuse, &why, &created), 0u);
+    EXPECT_NE(why.find("exists already"), std::string::npos) << why;
+    EXPECT_EQ(read(out + "Eas+.bin"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(extract_entry(p.path, p.files[1], out, ExistingFile::Replace, &why, &created), 5000u) << why;
+    EXPECT_TRUE(created);
+    EXPECT_EQ(read(out + "Eas+.bin").size(), 5000u);
 }
 
 // The unit's versions, the flags, and what is selected: one row each.

@@ -66,6 +66,9 @@ std::vector<std::uint32_t> sector_starts(const SectorMask& m) {
     return out;
 }
 
+std::string s1(std::uint32_t address, std::size_t n) { return format_srecord(1, address, Bytes(n, 0x5A)); }
+std::string s3(std::uint32_t address, std::size_t n) { return format_srecord(3, address, Bytes(n, 0x3C)); }
+
 TEST(SRecordFile, FileRulesAndSectorMask) {
     const FlashFileOptions v2;
     FlashFileOptions oldest;
@@ -85,22 +88,25 @@ TEST(SRecordFile, FileRulesAndSectorMask) {
         {"a first S1 line", {format_srecord(1, 0x2000, Bytes(4, 1)), s2(0x30000, 16), s2(0x30010, 16), "S804000000FB"},
          v2, false, {}},
         {"a record crossing 0x20000", file_of({s2(0x1FFF0, 32), s2(0x30000, 16)}), v2, true, {0x10000, 0x20000, 0x30000}},
-        {"a record ending on the sector's last byte", file_of({s2(0x1FFF0, 16), s2(0x1FF00, 16)}), v2, true, {0x10000}},
-        {"a record whose last 2 bytes spill over", file_of({s2(0x1FFF0, 18), s2(0x1FF00, 16)}), v2, true,
-         {0x10000, 0x20000}},
         {"records at the top of the flash, beyond the sector map", file_of({s2(0x1EFFF0, 32), s2(0x1FFFF0, 16)}), v2,
          true, {0x1E0000}},
         {"8 KiB sectors at the bottom", file_of({s2(0x2000, 16), s2(0x5FF8, 16)}), v2, true, {0x2000, 0x4000, 0x6000}},
         {"the oldest boot loader marks none", file_of({s2(0x1FFF0, 32), s2(0x30000, 16)}), oldest, true, {}},
         {"a DSP file spans 0x10000 to 0x20002", file_of({s2(0x5000, 16), s2(0x6000, 16)}), dsp, true, {0x10000, 0x20000}},
-        {"SRAM records inside the SRAM", file_of({s2(0xA82000, 16), s2(0xABFF00, 16)}), sram, true, {}},
-        {"an SRAM record outside it", file_of({s2(0xA82000, 16), s2(0xA81FF0, 16)}), sram, false, {}},
         {"a malformed record before the end", file_of({s2(0x30000, 16), "S2080123450102037E"}), v2, false, {}},
         {"lines after the end are not examined", [] {
              auto l = file_of({s2(0x30000, 16), s2(0x30010, 16)});
              l.push_back("garbage");
              return l;
          }(), v2, true, {0x30000}},
+        {"cut short: no termination record", {"S00600004844521B", s2(0x30000, 16), s2(0x30010, 16), s2(0x30020, 16)},
+         v2, false, {}},
+        {"an S5 count that matches", file_of({s2(0x30000, 16), s2(0x30010, 16), "S5030002FA"}), v2, true, {0x30000}},
+        {"an S5 count that does not", file_of({s2(0x30000, 16), s2(0x30010, 16), "S5030003F9"}), v2, false, {}},
+        {"an S6 count that matches", file_of({s2(0x30000, 16), s2(0x30010, 16), format_srecord(6, 2, {})}), v2, true,
+         {0x30000}},
+        {"a record in the boot loader's own sector", file_of({s2(0x1FF0, 16), s2(0x2000, 16)}), v2, false, {}},
+        {"the boot loader's own sector, old boot loader", file_of({s2(0x1FF0, 16), s2(0x2000, 16)}), oldest, true, {}},
     };
     for (const auto& c : cases) {
         SRecordFileCheck r = check_srecord_file(c.lines, c.options);
@@ -109,6 +115,85 @@ TEST(SRecordFile, FileRulesAndSectorMask) {
             EXPECT_EQ(sector_starts(r.sectors), c.sectors) << c.what;
         }
     }
+}
+
+// A data record marks the sector of its address A and that of A + C - T - 6 (C its count, T its type),
+// which lies three bytes before its last data byte.
+TEST(SRecordFile, RecordsAtSectorEdges) {
+    const struct {
+        const char* what;
+        std::string record;
+        std::vector<std::uint32_t> sectors;
+    } cases[] = {
+        // S2: C = n + 4, so A + C - 8 = A + n - 4.
+        {"S2, 17 bytes at 0x1FFF0: 0x1FFF0 + 21 - 8 = 0x1FFFD", s2(0x1FFF0, 17), {0x10000}},
+        {"S2, 19 bytes at 0x1FFF0: 0x1FFFF", s2(0x1FFF0, 19), {0x10000}},
+        {"S2, 20 bytes at 0x1FFF0: 0x20000", s2(0x1FFF0, 20), {0x10000, 0x20000}},
+        {"S2, 32 bytes at 0x1FFF0: 0x2000C", s2(0x1FFF0, 32), {0x10000, 0x20000}},
+        // S1: C = n + 3, so A + C - 7 = A + n - 4.
+        {"S1, 19 bytes at 0xDFF0: 0xDFFF", s1(0xDFF0, 19), {0xC000}},
+        {"S1, 20 bytes at 0xDFF0: 0xE000", s1(0xDFF0, 20), {0xC000, 0xE000}},
+        {"S1, 20 bytes at 0xFFF0: 0x10000", s1(0xFFF0, 20), {0xE000, 0x10000}},
+        // S3: C = n + 5, so A + C - 9 = A + n - 4.
+        {"S3, 19 bytes at 0x2FFF0: 0x2FFFF", s3(0x2FFF0, 19), {0x20000}},
+        {"S3, 20 bytes at 0x2FFF0: 0x30000", s3(0x2FFF0, 20), {0x20000, 0x30000}},
+        // 3 data bytes or fewer end before A by the rule: only A's own sector, never the one below.
+        {"S2, 2 bytes at 0x20000: 0x1FFFE", s2(0x20000, 2), {0x20000}},
+        {"S2, 4 bytes at 0x20000: 0x20000", s2(0x20000, 4), {0x20000}},
+    };
+    for (const auto& c : cases) {
+        SRecordFileCheck r = check_srecord_file(file_of({c.record, s2(0x40000, 16)}), {});
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.why;
+        auto expected = c.sectors;
+        expected.push_back(0x40000);
+        EXPECT_EQ(sector_starts(r.sectors), expected) << c.what;
+    }
+}
+
+// SRAM files: A > 0xA81FFF, A + C - T - 6 < 0xAC0000 and A < A + C - T - 6.
+TEST(SRecordFile, SramRecordsByTheSameRule) {
+    FlashFileOptions sram;
+    sram.program_sram = true;
+    const struct {
+        const char* what;
+        std::string record;
+        bool ok;
+    } cases[] = {
+        {"16 bytes at the SRAM's start", s2(0xA82000, 16), true},
+        {"just below the SRAM", s2(0xA81FF0, 16), false},
+        {"19 bytes at 0xABFFF0 end by the rule at 0xABFFFF", s2(0xABFFF0, 19), true},
+        {"20 bytes at 0xABFFF0 end by the rule at 0xAC0000", s2(0xABFFF0, 20), false},
+        {"5 data bytes", s2(0xA90000, 5), true},
+        {"4 data bytes: A + C - T - 6 = A", s2(0xA90000, 4), false},
+        {"3 data bytes", s2(0xA90000, 3), false},
+    };
+    for (const auto& c : cases) {
+        SRecordFileCheck r = check_srecord_file(file_of({s2(0xA82000, 16), c.record}), sram);
+        EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.why;
+        EXPECT_TRUE(r.sectors.none()) << c.what;
+    }
+}
+
+TEST(SRecordFile, LineReaderKeepsWithinItsLimits) {
+    // Lines split across pieces, CR LF and trailing blanks, as split_lines reads them.
+    SRecordLineReader reader;
+    for (std::string_view piece : {"S00600004844521B\r\nS20701", "23450102038", "9  \r\n\nS9030000FC", "\r\n\r\n\n"})
+        ASSERT_TRUE(reader.add(piece));
+    ASSERT_TRUE(reader.finish());
+    EXPECT_EQ(reader.lines(), (std::vector<std::string>{"S00600004844521B", "S20701234501020389", "", "S9030000FC"}));
+
+    SRecordLineReader long_line;
+    EXPECT_FALSE(long_line.add("S0" + std::string(kMaxSRecordLineText, '0')));
+    EXPECT_NE(long_line.why().find("line 1 is longer"), std::string::npos) << long_line.why();
+    EXPECT_FALSE(long_line.add("S9030000FC\n")) << "a refused file stays refused";
+
+    SRecordLineReader many(4, 1000);
+    EXPECT_FALSE(many.add(std::string(5, '\n')));
+    EXPECT_NE(many.why().find("more than 4 lines"), std::string::npos) << many.why();
+    SRecordLineReader big(100, 1000);
+    EXPECT_TRUE(big.add(std::string(600, 'S')));
+    EXPECT_FALSE(big.add(std::string(600, '\n')));
+    EXPECT_NE(big.why().find("larger than 1000 bytes"), std::string::npos) << big.why();
 }
 
 TEST(SRecordFile, DspPairBecomesOneList) {
@@ -227,13 +312,24 @@ TEST(SRecordPeer, FilesFromSrecCatAreAcceptedAndOursReadBack) {
         std::ofstream f(dir.file("image.bin"), std::ios::binary);
         f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     }
-    // srec_cat writes S2 records at 0x30000 with an S0 header and an S8 end.
-    ASSERT_TRUE(run(srec_cat(), {d + "image.bin", "-binary", "-offset", "0x30000", "-o", d + "image.mot",
-                                 "-motorola", "-address-length=3"}));
-    std::ifstream in(dir.file("image.mot"));
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto lines = split_lines(text);
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    auto lines_of = [&](const char* name) {
+        std::ifstream in(dir.file(name));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        auto lines = split_lines(text);
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines;
+    };
+    // Without an execution start address srec_cat ends the file with its S5 count, no termination
+    // record: such a file cannot be told from one cut short.
+    ASSERT_TRUE(run(srec_cat(), {d + "image.bin", "-binary", "-offset", "0x30000", "-o", d + "open.mot", "-motorola",
+                                 "-address-length=3"}));
+    EXPECT_NE(check_srecord_file(lines_of("open.mot"), {}).why.find("without a termination record"), std::string::npos);
+    // With one it writes S2 records at 0x30000 between an S0 header, and an S5 count and an S8 end.
+    ASSERT_TRUE(run(srec_cat(), {d + "image.bin", "-binary", "-offset", "0x30000", "-o", d + "image.mot", "-motorola",
+                                 "-address-length=3", "-execution-start-address=0x30000"}));
+    auto lines = lines_of("image.mot");
+    ASSERT_EQ(lines.back().substr(0, 2), "S8");
+    ASSERT_EQ(lines[lines.size() - 2].substr(0, 2), "S5");
     SRecordFileCheck c = check_srecord_file(lines, {});
     ASSERT_TRUE(c.ok) << c.why;
     EXPECT_EQ(c.data_bytes, image.size());

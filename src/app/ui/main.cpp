@@ -19,6 +19,7 @@
 #include "firmware/ops/upgrade_ops.h"
 
 #include "firmware/ui/burn_firmware_panel.h"
+#include "firmware/ui/rom_compile_panel.h"
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     ondrel::bind_encoder_controls(ctx);
     ondrel::bind_terminal_page(ctx);
     ondrel::bind_flash_page(ctx);
+    ondrel::ui::place_rom_compile_panel(ctx, &dialog);
     // The Flash page starts on the newest boot loader generation (an older one erases the whole flash).
     ondrel::init_flash_page(ctx);
     ondrel::bind_upgrade_panel(ctx);

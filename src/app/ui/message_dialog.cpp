@@ -148,6 +148,7 @@ void MessageDialog::reject() {
     if (ctx_.c("pnlSites").visible()) ctx_.c("btn_site_accept").setTag(-1);
     if (ctx_.c("pnlComDev").visible()) ctx_.c("btn_comm_dev_accept").setTag(-1);
     if (ctx_.c("pnlComSel").visible()) ctx_.c("btnComSel").setTag(1);
+    if (ctx_.c("pnlSCompile").visible()) ctx_.c("btnSCompile").setTag(-1);
 }
 
 void MessageDialog::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include "app/ops/cli_registry.h"
 #include "firmware/firmware_package.h"
 #include "firmware/ops/package_ops.h"
+#include "firmware/ops/srecord_file.h"
 #include "firmware/srecord.h"
 
 namespace ondrel {
@@ -49,14 +50,15 @@ int info(const std::vector<std::string>& argv, std::ostream& out, std::ostream& 
     out << "package: " << p.path << "\n";
     if (n < 0) return args.failed(err, "no firmware package");
     if (n == 0) {
-        out << "invalid: " << p.why << "\n";
-        return args.failed(err, "the package is invalid: " + p.why);
+        out << "invalid: " << escaped_text(p.why) << "\n";
+        return args.failed(err, "the package is invalid: " + escaped_text(p.why));
     }
     if (p.application_forced) out << "application forced: yes\n";
     out << "entries: " << n << "\n";
     for (std::size_t i = 0; i < p.files.size(); ++i) {
         const auto& f = p.files[i];
-        out << "  " << i + 1 << "  " << f.tag_text() << "  " << f.name << "  " << version_text(f.packed()) << "  "
+        out << "  " << i + 1 << "  " << escaped_text(f.tag_text()) << "  " << escaped_text(f.name) << "  "
+            << version_text(f.packed()) << "  "
             << f.size << " bytes  checksum " << hex32(f.checksum) << "  target " << f.target
             << (f.tag_in_front() ? "  tag in front" : "") << (i >= kSearchedEntries ? "  (never used)" : "") << "\n";
     }
@@ -64,14 +66,22 @@ int info(const std::vector<std::string>& argv, std::ostream& out, std::ostream& 
     for (const auto& m : p.messages) {
         out << "  type " << m.type << (m.type == kMessageBeforeUpgrade ? " (before the upgrade)" : " (after the upgrade)")
             << ":\n";
-        QString text = QString::fromLatin1(m.text.data(), static_cast<qsizetype>(m.text.size()));
-        for (const auto& line : text.split("\r\n")) out << "    " << line.toStdString() << "\n";
+        // The texts break lines with CR LF; anything else that moves a terminal is shown escaped.
+        std::string_view text = m.text;
+        for (;;) {
+            const std::size_t end = text.find("\r\n");
+            const std::string line = escaped_text(text.substr(0, end));
+            out << "    " << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())).toStdString() << "\n";
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 2);
+        }
     }
     return kExitDone;
 }
 
 int extract(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     CliArgs args("firmware extract", "Writes one entry of a package into a folder under the entry's name.");
+    args.flag({"force"}, "Replace a file of the entry's name in DIR (never a folder).");
     args.positional("FILE", "The package file or executable.", "FILE");
     args.positional("TAG", "The entry's tag: FLdr, DSPe, Eas+, fIpS or Salv.", "TAG");
     args.positional("DIR", "The destination folder (created when missing).", "DIR");
@@ -80,13 +90,22 @@ int extract(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     FirmwarePackage p;
     const std::string file = args.positional(0);
     if (!QFileInfo::exists(QString::fromStdString(file))) return args.bad_usage(err, "no file " + file);
-    if (read_package_file(file, p) <= 0) return args.bad_usage(err, "not a valid package: " + p.why);
+    if (read_package_file(file, p) <= 0) return args.bad_usage(err, "not a valid package: " + escaped_text(p.why));
     int index = p.find_entry(args.positional(1));
-    if (index < 0) return args.failed(err, "the package holds no entry " + args.positional(1));
+    if (index < 0) return args.failed(err, "the package holds no entry " + escaped_text(args.positional(1)));
     const auto& entry = p.files[static_cast<std::size_t>(index)];
     std::string dir = QDir(QString::fromStdString(args.positional(2))).absolutePath().toStdString() + "/";
-    std::uint32_t n = extract_entry(file, entry, dir);
-    if (n == 0) return args.failed(err, "extracting " + entry.name + " failed");
+    const bool force = args.is_set("force");
+    std::string why;
+    bool created = false;
+    std::uint32_t n = extract_entry(file, entry, dir, force ? ExistingFile::Replace : ExistingFile::Refuse, &why, &created);
+    if (n == 0) {
+        // A file this run made and could not complete is not left behind.
+        if (created) QFile::remove(QString::fromStdString(dir + entry.name));
+        const bool was_there = !force && why.find("exists already") != std::string::npos;
+        return args.failed(err, "extracting " + escaped_text(entry.name) + " failed: " + escaped_text(why) +
+                                    (was_there ? " (--force replaces a file)" : ""));
+    }
     out << dir << entry.name << ": " << n << " data bytes" << (entry.tag_in_front() ? " (tag in front)" : "") << "\n";
     return kExitDone;
 }
@@ -109,11 +128,15 @@ int srec_check(const std::vector<std::string>& argv, std::ostream& out, std::ost
     else return args.bad_usage(err, "--boot-loader is e0102, v0100 or v0200");
     o.program_dsp = args.is_set("dsp");
     o.program_sram = args.is_set("sram") && !o.program_dsp;
-    QFile f(QString::fromStdString(args.positional(0)));
-    if (!f.open(QIODevice::ReadOnly)) return args.bad_usage(err, "cannot read " + args.positional(0));
-    const QByteArray all = f.readAll();
-    auto lines = split_lines(std::string_view(all.constData(), static_cast<std::size_t>(all.size())));
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    const QString path = QString::fromStdString(args.positional(0));
+    if (!QFile(path).open(QIODevice::ReadOnly)) return args.bad_usage(err, "cannot read " + args.positional(0));
+    std::string why;
+    auto read = read_srecord_file(path, why);
+    if (!read) {
+        out << "refused: " << why << "\n";
+        return args.failed(err, "Invalid S-Record, Error Detected. " + why);
+    }
+    const std::vector<std::string>& lines = *read;
     SRecordFileCheck c = check_srecord_file(lines, o);
     out << "lines: " << lines.size() << "\n";
     if (!c.ok) {

@@ -8,6 +8,7 @@
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/bootloader_ops.h"
 #include "firmware/ops/card_ftp.h"
+#include "firmware/ops/srecord_file.h"
 #include "app/ops/component_declarations.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
@@ -122,14 +123,6 @@ QStringList from_lines(const std::vector<std::string>& l) {
     return out;
 }
 
-std::optional<std::vector<std::string>> read_lines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray all = f.readAll();
-    auto lines = split_lines(std::string_view(all.constData(), static_cast<std::size_t>(all.size())));
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
 
 void refuse_list(AppContext& ctx, const std::string& why) {
     Component& list = ctx.c("srec_list");
@@ -184,6 +177,10 @@ void bind_flash_page(AppContext& ctx) {
     on("btnFlash", [](AppContext& x) { btnFlashClick(x); });
     on("btnFlashX", [](AppContext& x) { btnFlashXClick(x); });
     on("btnBuildSRec", [](AppContext& x) { btnBuildSRecClick(x); });
+    // The compile selection's answer is btnSCompile's Tag: OK 1, CANCEL -1.
+    on("btnSCompile", [](AppContext& x) { x.c("btnSCompile").setTag(1); });
+    on("btnSRECcancel", [](AppContext& x) { x.c("btnSCompile").setTag(-1); });
+    QObject::connect(&ctx.c("cblSCompile"), &Component::edited, &ctx.vm, [c] { rom_selection_edited(*c); });
     on("btnMakeFIPS", [](AppContext& x) { btnMakeFIPSClick(x, false); });
     on("btnMakeStates", [](AppContext& x) { btnMakeFIPSClick(x, true); });
 }
@@ -379,9 +376,10 @@ FlashFileOptions flash_file_options(AppContext& ctx) {
 
 bool load_srecord_file(AppContext& ctx, const QString& path, bool build_mask_only) {
     declare(ctx);
-    auto lines = read_lines(path);
+    std::string why;
+    auto lines = read_srecord_file(path, why);
     if (!lines) {
-        refuse_list(ctx, "the file cannot be read");
+        refuse_list(ctx, why);
         return false;
     }
     FlashFileOptions o = flash_file_options(ctx);
@@ -420,11 +418,12 @@ bool btnSRecClick(AppContext& ctx) {
         ctx.c("cbFSram").setChecked(false);
         QString code_path = ctx.op->choose_open_file("Open DSP Code File", filter, folder);
         if (code_path.isEmpty()) return false;
-        auto code = read_lines(code_path);
+        std::string code_why, data_why;
+        auto code = read_srecord_file(code_path, code_why);
         QString data_path = ctx.op->choose_open_file("Open DSP Data File", filter, folder);
         if (data_path.isEmpty()) return false;
-        auto data = read_lines(data_path);
-        std::string why = "a file cannot be read";
+        auto data = read_srecord_file(data_path, data_why);
+        std::string why = !code ? "the DSP code file: " + code_why : "the DSP data file: " + data_why;
         std::vector<std::string> combined;
         if (code && data) combined = combine_dsp_pair(*code, *data, why);
         ctx.c("pnlFlashNFO").setVisible(true);
@@ -539,7 +538,15 @@ int btnFlashClick(AppContext& ctx) {
 void declare_firmware_components(ViewModel& vm) {
     vm.declare(kOwnComponents);
     vm.declare(kSharedComponents);
-    vm.declare({"cblSCompile", "lblSRecDlg", "btnSCompile", "btnSRECcancel"});
+    const bool fresh = !vm.has("pnlSCompile");
+    vm.declare({"pnlSCompile", "cblSCompile", "lblSRecDlg", "btnSCompile", "btnSRECcancel"});
+    if (fresh) {
+        vm["pnlSCompile"].setVisible(false);
+        vm["cblSCompile"].setLines(kRomCompileItems);
+        vm["cblSCompile"].setMultiSelect(true);
+        vm["btnSCompile"].setCaption("OK");
+        vm["btnSRECcancel"].setCaption("CANCEL");
+    }
 }
 
 }  // namespace ondrel

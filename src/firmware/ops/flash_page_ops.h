@@ -7,12 +7,14 @@
 // btnMemDump, editMemDumpAddress, editMemDumpSize, combo_mem_dump_interface; the "Program FLASH" group
 // pnlFlash with cbFDSP, cbFSram, radBLver, btnSRec, btnBuildSRec, cb_flash_verify; the confirmation
 // panel pnlFlashNFO with btnFlash, btnFlashX; pnlFutils with btnMakeFIPS, btnMakeStates; the loaded
-// list srec_list (Lines: the records, Caption: the file, Tag: sectors to erase). Shared: mmoRXtx,
+// list srec_list (Lines: the records, Caption: the file, Tag: sectors to erase); the compile selection
+// page pnlSCompile with cblSCompile, lblSRecDlg, btnSCompile, btnSRECcancel. Shared: mmoRXtx,
 // edTerm, pgcMain, the busy dialog (pnlULoad, lblULoad, barUload, btnFAbort, cbENterm).
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "app/ops/app_context.h"
 #include "firmware/srecord.h"
@@ -51,16 +53,37 @@ void btnFlashXClick(AppContext& ctx);
 // The options of the page's check boxes and boot loader choice.
 firmware::FlashFileOptions flash_file_options(AppContext& ctx);
 
-// "Compile ROM File": the entries checked in cblSCompile (its selected indexes, in the order "BootLoader",
-// "DSP File", "H8 File", "FLASH Defaults & Tables", "ROM Defaults & Tables"), the ROM file and each
-// entry's file chosen in turn. True when the ROM file was written.
+// "Compile ROM File": the selection page pnlSCompile ("Select S-Record Files for ROM": the check list
+// cblSCompile, the prompt lblSRecDlg, btnSCompile "OK" and btnSRECcancel "CANCEL", whose answer is
+// btnSCompile's Tag) asks for the entries, then the ROM file and each entry's file in turn, each after
+// its prompt. True when the ROM file was written.
 bool btnBuildSRecClick(AppContext& ctx);
+inline const QStringList kRomCompileItems = {"BootLoader", "DSP File", "H8 File", "FLASH Defaults & Tables",
+                                             "ROM Defaults & Tables"};
+// Checking an entry while both defaults entries are checked unchecks "ROM Defaults & Tables".
+void rom_selection_edited(AppContext& ctx);
 struct RomSource {
     firmware::RomEntry entry;
     QStringList files;  // the DSP entry: the code file, then the data file
 };
-// Writes the ROM file from the files; false (with the message shown) when a file is missing, empty
-// or holds an address outside its entry's range.
+// Writes a ROM file entry by entry; each step shows its failure in the documented words and returns
+// false. The file is replaced only by finish(): a compile that stops earlier leaves what was there.
+// At the end of each file with records at 0x10000..0x1FFFF or 0x20000..0x2FFFF (the DSP's) the
+// terminal gets those ranges as they stand over the compile so far: "Min Address = …,  Max Address = …,  Min DAddress = …,  Max DAddress = …".
+class RomCompiler {
+public:
+    explicit RomCompiler(AppContext& ctx);
+    ~RomCompiler();
+    bool begin(const QString& rom_path, bool rom_defaults_checked);
+    bool add(const RomSource& source);
+    bool finish();
+
+private:
+    struct Impl;
+    AppContext& ctx_;
+    std::unique_ptr<Impl> impl_;
+};
+// The whole compile from chosen files (the command line's "rom compile").
 bool compile_rom_file(AppContext& ctx, const QString& rom_path, const std::vector<RomSource>& sources);
 // "Make FIPS File" (states false) and "Make States File" (states true), into the application folder.
 bool btnMakeFIPSClick(AppContext& ctx, bool states);
