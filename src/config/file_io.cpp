@@ -173,7 +173,13 @@ bool RawFile::open(const std::string& path, Mode mode) {
         case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
         case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
-    // Opened without blocking, so a FIFO or a device is refused at once instead of waiting for a writer.
+    // Anything but a regular file is refused before it is opened (opening a device can act on it), and
+    // the open itself does not block, so a FIFO put in place meanwhile is refused instead of waited on.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK, S_IRUSR | S_IWUSR);
@@ -266,25 +272,24 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
 
 std::string input_file_refusal(const std::string& path, std::int64_t max_bytes) {
     if (path.empty()) return "no file named";
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return "no such file";
         if (errno == EACCES || errno == EPERM) return "permission denied";
-        if (errno == ENXIO) return "not a regular file";
         return "cannot be read";
     }
-    struct stat st {};
-    const bool stated = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!stated) return "cannot be read";
     if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+    // Never opened: a FIFO would block the open, and opening a device can act on it.
     if (!S_ISREG(st.st_mode)) return "not a regular file (a pipe, socket or device is not read)";
     if (max_bytes >= 0 && st.st_size > max_bytes)
         return "too long: " + std::to_string(st.st_size) + " bytes, where this kind of file holds at most " +
                std::to_string(max_bytes);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == EACCES || errno == EPERM ? "permission denied" : "cannot be read";
+    ::close(fd);
     return {};
 }
 
