@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 
 #include "app/ops/cli_args.h"
@@ -52,5 +54,14 @@ int main(int argc, char** argv) {
         return ondrel::kExitBadUsage;
     }
     std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
-    return best->run(rest, std::cout, std::cerr);
+    // Every reader is bounded by what its format holds; should memory still run out, the command ends
+    // with a message instead of an abort.
+    try {
+        return best->run(rest, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ondrel-cli " << best->name << ": out of memory; nothing more was done\n";
+    } catch (const std::length_error&) {
+        std::cerr << "ondrel-cli " << best->name << ": out of memory; nothing more was done\n";
+    }
+    return ondrel::kExitFailed;
 }

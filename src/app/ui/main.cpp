@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "app/ops/app_context.h"
 #include "app/ops/single_instance.h"
@@ -44,7 +46,21 @@ QString default_app_folder() {
 
 }  // namespace
 
+static int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    // Every reader is bounded by what its format holds; should memory still run out, the application
+    // ends with a message instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    std::fprintf(stderr, "ondrel: out of memory; the application was closed\n");
+    return 1;
+}
+
+static int run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ondrel");
     QApplication::setApplicationDisplayName(ondrel::kApplicationTitle);
