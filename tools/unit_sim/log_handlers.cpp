@@ -18,14 +18,15 @@ constexpr const char* kStoreKey = "event_log";
 
 bool coded_unit(UnitEngine& u) { return has_coded_log_records(u.options().firmware_version); }
 
-// The first index whose record is not older than the time stamp, or the size when no record is
+// The index of the record after the given time stamp: the record following the one that carries it
+// (the first such, when several share it), else the first newer record; the size when no record is
 // newer than it.
 std::size_t index_after(const SimEventLog& log, std::uint32_t time_stamp) {
     const auto& r = log.records;
-    bool newer = std::any_of(r.begin(), r.end(), [&](const SimLogRecord& x) { return x.time_stamp > time_stamp; });
-    if (!newer) return log.size();
     for (std::size_t i = 0; i < r.size(); ++i)
-        if (r[i].time_stamp >= time_stamp) return i + 1;
+        if (r[i].time_stamp == time_stamp) return i + 2;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (r[i].time_stamp > time_stamp) return i + 1;
     return log.size();
 }
 

@@ -8,8 +8,8 @@
 // The log size request (0x50006) is answered with 8 bytes: the size (big-endian 16-bit), the time
 // stamp of the newest record (32-bit) and the index of the first record to fetch (16-bit):
 //   - no payload: 1;
-//   - a time stamp: the size when no record is newer than it; otherwise the first record whose time
-//     stamp is not older than it (which is the record the PC already holds, when the log still has it);
+//   - a time stamp: the record after it: the one following the record that carries it (the first
+//     such, when several share it), else the first newer record; the size when none is newer;
 //   - time stamp, search index and type range: from the later of the search index and the place the
 //     time stamp gives (a time stamp of 0 gives none), the first record whose type lies in the range;
 //     the size when none does.
