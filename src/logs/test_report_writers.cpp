@@ -82,6 +82,12 @@ std::string stamp_iso_text(const LogStamp& s) {
     return date_text(s.day) + buf;
 }
 
+std::string test_report_counts_text(const TestReport& r) {
+    return counted(r.weeks.size(), "week", "weeks") + ", " + std::to_string(r.weeks_with_problems()) +
+           " with problems; " + counted(r.months.size(), "month", "months") + ", " +
+           std::to_string(r.months_with_problems()) + " with problems";
+}
+
 std::string test_report_summary_line(const TestReport& r) {
     return r.site + ": " + date_text(r.from) + " to " + date_text(r.to) + ", " + counted(r.weeks.size(), "week", "weeks") +
            " (" + std::to_string(r.weeks_with_problems()) + " with problems), " +
@@ -133,9 +139,7 @@ std::string test_report_text(const TestReport& r) {
     const auto problems = r.all_problems();
     s += "\nProblems:" + std::string(problems.empty() ? " none\n" : "\n");
     for (const auto& p : problems) s += "  " + p + "\n";
-    s += "\n" + counted(r.weeks.size(), "week", "weeks") + ", " + std::to_string(r.weeks_with_problems()) +
-         " with problems; " + counted(r.months.size(), "month", "months") + ", " +
-         std::to_string(r.months_with_problems()) + " with problems\n";
+    s += "\n" + test_report_counts_text(r) + "\n";
     return s;
 }
 

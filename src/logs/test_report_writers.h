@@ -11,6 +11,8 @@ namespace ondrel {
 
 // Tables of the weeks and the months, then the problems and a summary line.
 std::string test_report_text(const TestReport& report);
+// "4 weeks, 2 with problems; 1 month, 1 with problems".
+std::string test_report_counts_text(const TestReport& report);
 // One line for a list of sites: "NAME: FROM to TO, 9 weeks (2 with problems), 2 months (1 with problems)".
 std::string test_report_summary_line(const TestReport& report);
 

@@ -215,13 +215,7 @@ void draw_report(PageWriter& w, const TestReport& r, const QDateTime& made) {
                     }())),
                 10);
     w.text_line(QStringLiteral("Made: ") + made.toString(QStringLiteral("yyyy-MM-dd HH:mm")), 10);
-    auto counted = [](std::size_t n, const char* one, const char* many) {
-        return QString::number(n) + " " + QString::fromLatin1(n == 1 ? one : many);
-    };
-    w.text_line(counted(r.weeks.size(), "week", "weeks") + QStringLiteral(", ") +
-                    QString::number(r.weeks_with_problems()) + QStringLiteral(" with problems; ") +
-                    counted(r.months.size(), "month", "months") + QStringLiteral(", ") +
-                    QString::number(r.months_with_problems()) + QStringLiteral(" with problems"),
+    w.text_line(q(test_report_counts_text(r)),
                 10, true);
     w.y += 8;
     w.text_line(QStringLiteral("Weeks (RWT transmitted and received)"), 11, true);

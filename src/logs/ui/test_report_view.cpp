@@ -144,11 +144,7 @@ void TestReportView::show_report() {
     from_->setDate(qdate(r.from));
     to_->setDate(qdate(r.to));
     filling_ = false;
-    summary_->setText(QString("%1 weeks, %2 with problems; %3 months, %4 with problems")
-                          .arg(r.weeks.size())
-                          .arg(r.weeks_with_problems())
-                          .arg(r.months.size())
-                          .arg(r.months_with_problems()));
+    summary_->setText(q(test_report_counts_text(r)));
 
     // The chart: the unit's RWTs and those of each source per week, and a red column over every week
     // with a problem (a week with nothing at all shows it too).
