@@ -1,8 +1,10 @@
 // ondrel-cli: the application's operations without windows, for scripts and for checking file formats.
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sstream>
@@ -32,12 +34,7 @@ void print_help(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        print_help(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? ondrel::kExitBadUsage : ondrel::kExitDone;
-    }
     const ondrel::CliCommand* best = nullptr;
     std::size_t best_words = 0;
     for (const auto& c : ondrel::cli_commands()) {
@@ -48,12 +45,26 @@ int main(int argc, char** argv) {
             best_words = words.size();
         }
     }
+    std::vector<std::string> rest;
+    if (best) rest.assign(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
+    // A command that draws a document gets a graphical application on no screen: it shows nothing, and
+    // runs where there is no display (a nightly job).
+    std::unique_ptr<QCoreApplication> app;
+    if (best && best->paints && best->paints(rest)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        print_help(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? ondrel::kExitBadUsage : ondrel::kExitDone;
+    }
     if (!best) {
         std::cerr << "ondrel-cli: unknown command '" << args[0] << "'\n";
         std::cerr << "Try 'ondrel-cli --help'.\n";
         return ondrel::kExitBadUsage;
     }
-    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
     // Every reader is bounded by what its format holds; should memory still run out, the command ends
     // with a message instead of an abort.
     try {

@@ -25,6 +25,7 @@
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
+#include "logs/ui/test_report_view.h"
 #include "alerts/ops/cap_sender.h"
 #include "pages/ops/audio_upload.h"
 #include "pages/ui/endec_editor_dialog.h"
@@ -105,6 +106,7 @@ static int run(int argc, char** argv) {
     ondrel::bind_audio_upload(ctx);
     ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
+    ondrel::ui::install_test_report_view(ctx, &window);
     ondrel::form_create(ctx);
     window.show();
     ondrel::form_show(ctx);
