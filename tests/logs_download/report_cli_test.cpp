@@ -8,6 +8,7 @@
 #include "cli/cli_run.h"
 #include "demo_unit.h"
 #include "log_fixture.h"
+#include "logs/log_record_decoder.h"
 
 namespace ondrel {
 namespace {
@@ -132,6 +133,15 @@ TEST_F(LogsTest, ReportCliOutputsAllSitesAndErrors) {
     for (const char* part : {"Test Report", "Period: 2026-09-09 to 2026-09-09", "Made: ", "2026-W37: no RWT transmitted",
                              "2026-09: no RMT received", "Months"})
         EXPECT_TRUE(has(read, part)) << part << "\n" << read;
+
+    // A week and a month fully covered: --fail-on-problems passes.
+    const auto decoded = [](const std::string& coded) { return *decode_log_record(coded); };
+    write(log_path(), decoded(eas("09/16/26 10:15:09", 1, false, kRmtIn)) + decoded(eas("09/16/26 10:20:09", 11, true, kRmtOut)) +
+                          decoded(eas("09/16/26 11:00:07", 1, false, kRwtIn)) +
+                          decoded(eas("09/16/26 13:30:02", 9, true, kRwtOut)));
+    r = run_cli(QStringList(base) << "--fail-on-problems");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Problems: none\n")) << r.out;
 
     for (const QStringList& bad :
          {QStringList(base) << "--format" << "xml", QStringList(base) << "--from" << "2026-02-30",

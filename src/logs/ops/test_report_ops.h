@@ -15,6 +15,15 @@ struct TestReportResult {
     std::string error;  // why there is none: the file cannot be read, or holds no dated entry
 };
 
+// The EAS messages of the log file, read whole; nullopt with error set when it does not exist or cannot
+// be read.
+std::optional<TestLog> read_test_log_file(const QString& log_path, std::string& error);
+
+// The report of a log read before; nullopt with error set when the period is unknown.
+std::optional<TestReport> make_test_report_or_say_why(const TestLog& log, const TestReportOptions& options,
+                                                      const std::string& site, const QString& log_path,
+                                                      std::string& error);
+
 // Reads the log file whole and makes the report. A file that does not exist or cannot be read, and a
 // log without a dated entry when no period is given, give no report.
 TestReportResult load_test_report(const QString& log_path, const TestReportOptions& options, const std::string& site);

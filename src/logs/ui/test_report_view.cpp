@@ -105,7 +105,10 @@ TestReportView::TestReportView(AppContext& ctx, const std::string& site, const Q
     connect(save, &QPushButton::clicked, this, &TestReportView::save_pdf);
     connect(print_button, &QPushButton::clicked, this, &TestReportView::print);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(whole, &QPushButton::clicked, this, [this] { make({}); });
+    connect(whole, &QPushButton::clicked, this, [this] {
+        read_log();
+        make({});
+    });
     auto period_changed = [this] {
         if (filling_) return;
         make({days_of(from_->date()), days_of(to_->date()), {}});
@@ -113,7 +116,13 @@ TestReportView::TestReportView(AppContext& ctx, const std::string& site, const Q
     connect(from_, &QDateEdit::dateChanged, this, period_changed);
     connect(to_, &QDateEdit::dateChanged, this, period_changed);
 
+    read_log();
     make({});
+}
+
+void TestReportView::read_log() {
+    log_error_.clear();
+    log_ = read_test_log_file(log_path_, log_error_);
 }
 
 // The view gives up the chart it showed without deleting it.
@@ -126,10 +135,11 @@ void TestReportView::replace_chart(QChart* chart) {
 void TestReportView::make(const TestReportOptions& options) {
     TestReportOptions o = options;
     if (o.from && o.to && *o.from > *o.to) std::swap(o.from, o.to);
-    TestReportResult r = load_test_report(log_path_, o, site_);
-    report_ = std::move(r.report);
+    std::string error = log_error_;
+    report_.reset();
+    if (log_) report_ = make_test_report_or_say_why(*log_, o, site_, log_path_, error);
     if (!report_) {
-        summary_->setText(q(r.error));
+        summary_->setText(q(error));
         replace_chart(new QChart);
         months_->setRowCount(0);
         problems_->clear();

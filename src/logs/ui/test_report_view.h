@@ -35,12 +35,15 @@ public:
 
 private:
     void make(const TestReportOptions& options);
+    void read_log();
     void show_report();
     void replace_chart(QChart* chart);
 
     AppContext& ctx_;
     std::string site_;
     QString log_path_;
+    std::optional<TestLog> log_;  // read once when the window opens ("Whole Log" reads it again)
+    std::string log_error_;
     std::optional<TestReport> report_;
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
