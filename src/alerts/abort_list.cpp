@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "config/file_io.h"
 #include "config/ip_text.h"
@@ -120,22 +121,95 @@ Bytes AbortList::encode_file() const {
     return image;
 }
 
+namespace {
+
+std::string entries_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
+const std::uint8_t* entry_in(ByteSpan image, std::size_t index) {
+    return image.data() + kAbortFileHeaderSize + index * kAbortEntrySize;
+}
+
+AbortEntryBytes entry_bytes(ByteSpan image, std::size_t index) {
+    AbortEntryBytes e;
+    std::copy(entry_in(image, index), entry_in(image, index) + kAbortEntrySize, e.begin());
+    return e;
+}
+
+// An unused slot: no address. Slots like it may pad a list; they hold no unit.
+bool blank(const AbortEntryBytes& e) { return get_le32(e, entry_at::kIp) == 0; }
+
+// Why an entry fails the validity test.
+std::string fault_of(const AbortEntryBytes& e) {
+    if (!has_magic(e, entry_at::kMagic, kEntryMagic)) return "it does not begin with \"rDnO\"";
+    const std::uint32_t ip = get_le32(e, entry_at::kIp);
+    if (ip == 0) return "its address is 0";
+    if (!ip_is_valid_device_address(ip)) return "its address is " + ip_to_text(ip);
+    return "its port is 0";
+}
+
+}  // namespace
+
 std::size_t AbortList::decode_file(ByteSpan image) {
     clear();
-    if (image.size() < kMinFileSize) return 0;
+    reading_ = {};
+    const std::size_t held =
+        image.size() >= kAbortFileHeaderSize ? (image.size() - kAbortFileHeaderSize) / kAbortEntrySize : 0;
+    auto refuse = [&](const std::string& why) -> std::size_t {
+        reading_.whole = false;
+        reading_.not_read = held;
+        reading_.problem = why + (held ? ": none of the " + entries_text(held) + " it holds were read" : "");
+        return 0;
+    };
+    if (image.size() < kAbortFileHeaderSize)
+        return refuse("it is " + std::to_string(image.size()) + " bytes long, shorter than its header");
     const std::uint32_t version = get_le32(image, header_at::kVersion);
     const std::size_t header_count = get_le16(image, header_at::kCount);
-    if (!has_magic(image, header_at::kMagic, kFileMagic) || !has_magic(image, header_at::kMagic2, kFileMagic2) ||
-        version < 1 || version > kNewestReadableVersion || get_le16(image, header_at::kEntrySize) != kAbortEntrySize ||
-        header_count == 0)
-        return 0;
-    const std::size_t held = (image.size() - kAbortFileHeaderSize) / kAbortEntrySize;
+    const std::size_t entry_size = get_le16(image, header_at::kEntrySize);
+    if (!has_magic(image, header_at::kMagic, kFileMagic) || !has_magic(image, header_at::kMagic2, kFileMagic2))
+        return refuse("its header is not that of an Encoder/Decoder list");
+    if (version < 1 || version > kNewestReadableVersion)
+        return refuse("its format version is " + std::to_string(version) + "; versions 1 to " +
+                      std::to_string(kNewestReadableVersion) + " are read");
+    if (entry_size != kAbortEntrySize)
+        return refuse("its entries are " + std::to_string(entry_size) + " bytes long, not 64");
+    // A list written empty is a header that lists no entries.
+    if (header_count == 0) return held == 0 ? 0 : refuse("its header lists no entries");
+    if (image.size() < kMinFileSize) return refuse("its header lists " + entries_text(header_count) + " but it holds none");
+
     const std::size_t n = std::min({header_count, held, kMaxAbortUnits});
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto* from = image.data() + kAbortFileHeaderSize + i * kAbortEntrySize;
-        std::copy(from, from + kAbortEntrySize, entries_[i].begin());
-    }
+    for (std::size_t i = 0; i < n; ++i) std::copy(entry_in(image, i), entry_in(image, i) + kAbortEntrySize, entries_[i].begin());
     recount();
+
+    std::vector<std::string> problems;
+    // The documented reading ends at the first invalid entry; behind it may lie units that are then lost.
+    bool units_behind = false;
+    for (std::size_t i = count_; i < n; ++i) units_behind = units_behind || !blank(entry_bytes(image, i));
+    if (units_behind) {
+        for (std::size_t i = count_ + 1; i < n; ++i)
+            if (abort_entry_valid(entry_bytes(image, i))) reading_.readable_behind.push_back(entry_bytes(image, i));
+        problems.push_back("entry " + std::to_string(count_ + 1) + " is damaged (" + fault_of(entry_bytes(image, count_)) +
+                           "): it and the " + entries_text(n - count_ - 1) + " behind it were not read");
+        reading_.not_read += n - count_;
+    }
+    if (header_count > held) {
+        problems.push_back("its header lists " + entries_text(header_count) + " but it holds only " + std::to_string(held));
+        reading_.not_read += std::min(header_count, kMaxAbortUnits) - std::min(held, kMaxAbortUnits);
+    }
+    const std::size_t named = std::min(header_count, held);
+    if (named > kMaxAbortUnits) {
+        problems.push_back("it lists " + entries_text(named) + "; the list holds " + std::to_string(kMaxAbortUnits) +
+                           ": the " + std::to_string(named - kMaxAbortUnits) + " behind them were not read");
+        reading_.not_read += named - kMaxAbortUnits;
+    }
+    std::size_t unlisted = 0;
+    for (std::size_t i = header_count; i < held; ++i) unlisted += !blank(entry_bytes(image, i));
+    if (unlisted) {
+        problems.push_back("it holds " + entries_text(unlisted) + " behind the " + std::to_string(header_count) +
+                           " its header lists, not read");
+        reading_.not_read += unlisted;
+    }
+    for (const std::string& p : problems) reading_.problem += (reading_.problem.empty() ? "" : "; ") + p;
+    reading_.whole = problems.empty();
     return n;
 }
 
@@ -145,6 +219,13 @@ std::size_t AbortList::read_file(const std::string& path) {
     if (!read_file_head(path, content,
                         static_cast<std::int64_t>(kAbortFileHeaderSize + kMaxAbortUnits * kAbortEntrySize))) {
         clear();
+        reading_ = {};
+        // Whatever is there and cannot be read (not a file, no permission) is not an empty list.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+            reading_.whole = false;
+            reading_.problem = "it cannot be read";
+        }
         return 0;
     }
     return decode_file(ByteSpan(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));

@@ -41,6 +41,21 @@ const AbortEntryBytes& empty_abort_entry();
 // Magic "rDnO", an address neither 0 nor 255.255.255.255, and a port other than 0.
 bool abort_entry_valid(const AbortEntryBytes& entry);
 
+// What the last reading of a "site_info.dat" image found besides the entries it took. The list keeps
+// the documented reading (it ends at the first entry that fails the test), but a file that held more
+// than the list took is damaged, and says where: such a file must not be written over unread.
+struct AbortListReading {
+    bool whole = true;
+    // What was wrong, for the operator ("entry 3 is damaged (its port is 0): it and the 37 entries
+    // behind it were not read"); empty when whole.
+    std::string problem;
+    // Entries the file holds or names that are not in the list.
+    std::size_t not_read = 0;
+    // The valid entries behind a damaged one, in file order (an abort over a damaged list still
+    // reaches them).
+    std::vector<AbortEntryBytes> readable_behind;
+};
+
 class AbortList {
 public:
     AbortList();
@@ -73,14 +88,19 @@ public:
     // Reads an image into an emptied list: min(header count, entries the image holds, 1,024) entries,
     // then recounts. The number of entries read, 0 when the header is not accepted (list left empty).
     std::size_t decode_file(ByteSpan image);
-    // The same over a file; 0 when it cannot be read.
+    // The same over a file; 0 when it cannot be read. A missing file is an empty list read whole.
     std::size_t read_file(const std::string& path);
+    // What the last decode_file or read_file found.
+    const AbortListReading& reading() const { return reading_; }
+    // The file now holds this list (it was written).
+    void set_read_whole() { reading_ = {}; }
     // Replaces the file with the image of the used entries, never leaving it half-written.
     bool write_file(const std::string& path) const;
 
 private:
     std::vector<AbortEntryBytes> entries_;
     std::size_t count_ = 0;
+    AbortListReading reading_;
 };
 
 }  // namespace ondrel

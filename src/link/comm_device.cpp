@@ -1,5 +1,6 @@
 #include "link/comm_device.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ondrel {
@@ -19,7 +20,10 @@ CommDevice parse_comm_device(std::string_view text) {
     if (text.find("Ethernet") != std::string_view::npos) {
         d.kind = LinkKind::Tcp;
     } else if (text.size() > kDirectDevicePrefix.size() && text.substr(0, kDirectDevicePrefix.size()) == kDirectDevicePrefix) {
-        std::string_view digits = text.substr(kDirectDevicePrefix.size(), 2);
+        // "Direct to COM 12" (as the upgrade's link page writes it) names port 12 like "Direct to COM12".
+        std::string_view rest = text.substr(kDirectDevicePrefix.size());
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        std::string_view digits = rest.substr(0, 2);
         int n = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
         d.port = ec == std::errc() && end == digits.data() + digits.size() && n >= 1 && n <= kMaxSerialPort ? n : 1;

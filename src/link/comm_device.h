@@ -19,7 +19,7 @@ struct CommDevice {
     std::string modem_name;   // the modem device of a modem link
 };
 
-// "…Ethernet…": TCP; "Direct to COM" and a number: that serial port (a number that does not parse,
+// "…Ethernet…": TCP; "Direct to COM", optional spaces and a number: that serial port (a number that does not parse,
 // 0 or above 32 gives port 1); any other non-empty text: the modem device of that name; empty:
 // serial port 1.
 CommDevice parse_comm_device(std::string_view text);

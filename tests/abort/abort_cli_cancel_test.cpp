@@ -15,7 +15,11 @@
 namespace ondrel {
 namespace {
 
-TEST(AbortAllCli, CtrlCCancelsTheRunAtOnceAndSaysSo) {
+class AbortAllCtrlC : public ::testing::TestWithParam<bool> {};
+
+// Ctrl-C during the communications test, and during a real abort, which says that it was the abort.
+TEST_P(AbortAllCtrlC, CancelsTheRunAtOnceAndSaysSo) {
+    const bool abort = GetParam();
     testing::qt_app();
     testing::TempFolder dir;
     sim::FleetSimulator fleet;
@@ -28,8 +32,9 @@ TEST(AbortAllCli, CtrlCCancelsTheRunAtOnceAndSaysSo) {
     ASSERT_TRUE(list.write_file(dir.file("site_info.dat")));
 
     QProcess p;
-    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli",
-            {"abort-all", "--test", "--app-folder", QString::fromStdString(dir.path())});
+    QStringList args = {"abort-all", "--app-folder", QString::fromStdString(dir.path())};
+    if (!abort) args << "--test";
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
     ASSERT_TRUE(EventPump::wait_until([&] { return fleet.contacts(0) > 0 && fleet.contacts(1) > 0; }, 20000))
         << "the run never reached the units";
     QElapsedTimer since_ctrl_c;
@@ -41,8 +46,14 @@ TEST(AbortAllCli, CtrlCCancelsTheRunAtOnceAndSaysSo) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "the program ended through the cancel, not the signal";
     EXPECT_EQ(p.exitCode(), 1);
     const std::string err = p.readAllStandardError().toStdString();
-    EXPECT_NE(err.find("Communications test was cancelled by an operator"), std::string::npos) << err;
+    const std::string said = abort ? "Abort Alert in Progress was cancelled by an operator"
+                                   : "Communications test was cancelled by an operator";
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(abort ? "Communications test" : "Abort Alert"), std::string::npos) << err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, AbortAllCtrlC, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Abort" : "CommunicationsTest"); });
 
 }  // namespace
 }  // namespace ondrel

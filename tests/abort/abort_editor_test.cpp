@@ -3,12 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
+#include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
 #include "support/app_fixture.h"
+#include "support/file_bytes.h"
 
 namespace ondrel {
 namespace {
@@ -136,6 +139,60 @@ TEST_F(AbortEditorTest, FailedSaveIsReportedAndTheListStaysChanged) {
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_EQ(app.op.messages[0].title, kAbortListSaveTitle);
     EXPECT_TRUE(app.ctx->state.abort_units_changed);
+}
+
+// A damaged file is named at start-up, kept as it is, and replaced only when the operator confirms;
+// the file as it was stays in the backup folder.
+TEST_F(AbortEditorTest, DamagedFileIsToldAndReplacedOnlyWhenConfirmed) {
+    AbortList three;
+    for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) three.add(AbortUnit{*ip_from_text(ip), 1, "", ip});
+    Bytes damaged = three.encode_file();
+    put_le16(damaged, 16 + 64 + 8, 0);  // the second entry's port
+    const std::string file = abort_list_file(*app.ctx);
+    testing::write_bytes(file, damaged);
+
+    restart();
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_EQ(app.op.messages[0].title, kAbortListSaveTitle);
+    EXPECT_TRUE(app.op.messages[0].text.contains("entry 2 is damaged (its port is 0): it and the 1 entry behind it"))
+        << app.op.messages[0].text.toStdString();
+    EXPECT_TRUE(app.op.messages[0].text.contains("1 Encoder/Decoders could be read"));
+
+    add("New", "10.0.0.9");
+    c("btn_close_abort_utility").click();  // the question is answered No
+    ASSERT_EQ(app.op.messages.size(), 2u);
+    EXPECT_TRUE(app.op.messages[1].text.contains("Replace it with the 2 Encoder/Decoders"));
+    EXPECT_EQ(testing::read_bytes(file), damaged) << "written over without the operator's word";
+    EXPECT_TRUE(app.ctx->state.abort_units_changed);
+
+    app.op.answers.push_back(true);
+    c("btn_close_abort_utility").click();
+    EXPECT_FALSE(app.ctx->state.abort_units_changed);
+    AbortList back;
+    back.read_file(file);
+    EXPECT_TRUE(back.reading().whole);
+    EXPECT_EQ(back.count(), 2u);
+    const QDir copies(QString::fromStdString(app.folder.path()) + "Configs/Backup");
+    const QStringList kept = copies.entryList({"site_info_*.dat"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(testing::read_bytes(copies.filePath(kept[0]).toStdString()), damaged);
+}
+
+// Every rewrite keeps the file as it was; the newest copies only.
+TEST_F(AbortEditorTest, CopiesBeforeEachRewriteAreBounded) {
+    const std::string folder = app.folder.path();
+    AbortList list;
+    for (int i = 1; i <= kAbortListCopiesKept + 5; ++i) {
+        list.add(AbortUnit{*ip_from_text("10.0.1." + std::to_string(i)), 1, "", ""});
+        ASSERT_TRUE(write_abort_list(folder, list));
+    }
+    const QDir copies(QString::fromStdString(abort_list_copy_folder(folder)));
+    const QStringList kept = copies.entryList({"site_info_*.dat"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), kAbortListCopiesKept);
+    AbortList newest;
+    newest.decode_file(testing::read_bytes(copies.filePath(kept.last()).toStdString()));
+    EXPECT_EQ(newest.count(), static_cast<std::size_t>(kAbortListCopiesKept + 4)) << "the file as it was before the last write";
+    EXPECT_EQ(QFileInfo(copies.filePath(kept.last())).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
 }  // namespace

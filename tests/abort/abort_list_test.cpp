@@ -38,40 +38,81 @@ Bytes cut_last_byte(Bytes b) {
     return b;
 }
 
-struct FileCase {
-    const char* name;
-    Bytes bytes;
-    std::size_t loaded;
-};
-
-class AbortFileRead : public ::testing::TestWithParam<FileCase> {};
-
-TEST_P(AbortFileRead, TakesWhatTheHeaderAndTheFileAllow) {
-    AbortList list;
-    EXPECT_EQ(list.decode_file(GetParam().bytes), GetParam().loaded);
-    EXPECT_EQ(list.count(), GetParam().loaded);
-}
-
 Bytes with_entry_at(Bytes b, std::size_t index, const AbortEntryBytes& e) {
     std::copy(e.begin(), e.end(), b.begin() + static_cast<std::ptrdiff_t>(16 + 64 * index));
     return b;
 }
 
+// A list padded with empty slots behind its units, as a header that counts every slot would have it.
+Bytes padded(std::size_t units, std::size_t slot_count) {
+    Bytes b = image(units, static_cast<std::uint16_t>(slot_count));
+    for (std::size_t i = units; i < slot_count; ++i) b.insert(b.end(), empty_abort_entry().begin(), empty_abort_entry().end());
+    return b;
+}
+
+struct FileCase {
+    const char* name;
+    Bytes bytes;
+    std::size_t loaded;
+    // What the reading says is wrong (empty: the file was read whole).
+    const char* problem;
+    // Units in the list afterwards, when fewer than the entries read.
+    std::size_t listed = static_cast<std::size_t>(-1);
+};
+
+class AbortFileRead : public ::testing::TestWithParam<FileCase> {};
+
+// The documented reading stands; whatever it leaves out of the file is named.
+TEST_P(AbortFileRead, TakesWhatTheHeaderAndTheFileAllowAndSaysWhatItLeftOut) {
+    AbortList list;
+    EXPECT_EQ(list.decode_file(GetParam().bytes), GetParam().loaded);
+    EXPECT_EQ(list.count(), std::min(GetParam().loaded, GetParam().listed));
+    EXPECT_EQ(list.reading().whole, std::string(GetParam().problem).empty());
+    EXPECT_EQ(list.reading().problem, GetParam().problem);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, AbortFileRead,
-    ::testing::Values(FileCase{"ThreeOfThree", image(3, 3), 3},
-                      FileCase{"HeaderSaysTenFileHoldsThree", image(3, 10), 3},
-                      FileCase{"HeaderSaysTwoFileHoldsThree", image(3, 2), 2},
-                      FileCase{"VersionThreeAccepted", image(1, 1, 3), 1},
-                      FileCase{"VersionFourRefused", image(1, 1, 4), 0},
-                      FileCase{"VersionZeroRefused", image(1, 1, 0), 0},
-                      FileCase{"EntrySize32Refused", image(2, 2, 1, 32), 0},
-                      FileCase{"CountZeroRefused", image(1, 0), 0},
-                      FileCase{"WrongMagicRefused", image(1, 1, 1, 64, "eTiSrdnX"), 0},
-                      FileCase{"HeaderOnlyRefused", image(0, 1), 0},
-                      FileCase{"ShorterThanOneEntryRefused", cut_last_byte(image(1, 1)), 0},
-                      FileCase{"Over1024Cut", image(1030, 1030), 1024}),
+    ::testing::Values(
+        FileCase{"ThreeOfThree", image(3, 3), 3, ""},
+        FileCase{"WrittenEmpty", image(0, 0), 0, ""},
+        FileCase{"PaddedWithEmptySlots", padded(2, 5), 5, "", 2},
+        FileCase{"HeaderSaysTenFileHoldsThree", image(3, 10), 3, "its header lists 10 entries but it holds only 3"},
+        FileCase{"HeaderSaysTwoFileHoldsThree", image(3, 2), 2, "it holds 1 entry behind the 2 its header lists, not read"},
+        FileCase{"VersionThreeAccepted", image(1, 1, 3), 1, ""},
+        FileCase{"VersionFourRefused", image(100, 100, 4), 0,
+                 "its format version is 4; versions 1 to 3 are read: none of the 100 entries it holds were read"},
+        FileCase{"VersionZeroRefused", image(1, 1, 0), 0,
+                 "its format version is 0; versions 1 to 3 are read: none of the 1 entry it holds were read"},
+        FileCase{"EntrySize32Refused", image(2, 2, 1, 32), 0,
+                 "its entries are 32 bytes long, not 64: none of the 2 entries it holds were read"},
+        FileCase{"CountZeroRefused", image(1, 0), 0, "its header lists no entries: none of the 1 entry it holds were read"},
+        FileCase{"WrongMagicRefused", image(1, 1, 1, 64, "eTiSrdnX"), 0,
+                 "its header is not that of an Encoder/Decoder list: none of the 1 entry it holds were read"},
+        FileCase{"HeaderOnlyRefused", image(0, 1), 0, "its header lists 1 entry but it holds none"},
+        FileCase{"ShorterThanOneEntryRefused", cut_last_byte(image(1, 1)), 0, "its header lists 1 entry but it holds none"},
+        FileCase{"ShorterThanTheHeader", Bytes(10, 0), 0, "it is 10 bytes long, shorter than its header"},
+        FileCase{"Over1024Cut", image(1030, 1030), 1024,
+                 "it lists 1030 entries; the list holds 1024: the 6 behind them were not read"},
+        FileCase{"ThirdOfFortyWithoutPort", with_entry_at(image(40, 40), 2, encode_abort_entry(unit("10.9.9.9", 0, "x"))), 40,
+                 "entry 3 is damaged (its port is 0): it and the 37 entries behind it were not read", 2},
+        FileCase{"FirstWithoutMark", with_entry_at(image(2, 2), 0, AbortEntryBytes{}), 2,
+                 "entry 1 is damaged (it does not begin with \"rDnO\"): it and the 1 entry behind it were not read", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reading counts what it could not take; an abort over a damaged list still reaches the valid
+// entries behind the damaged one.
+TEST(AbortList, DamagedEntryKeepsTheReadableOnesBehindIt) {
+    Bytes b = with_entry_at(image(40, 40), 2, encode_abort_entry(unit("10.9.9.9", 0, "x")));
+    b = with_entry_at(b, 10, encode_abort_entry(unit("255.255.255.255", 1, "broadcast")));
+    AbortList list;
+    list.decode_file(b);
+    EXPECT_EQ(list.count(), 2u);
+    EXPECT_EQ(list.reading().not_read, 38u);
+    ASSERT_EQ(list.reading().readable_behind.size(), 36u);
+    EXPECT_EQ(decode_abort_entry(list.reading().readable_behind.front()).ip, *ip_from_text("10.0.0.4"));
+    EXPECT_EQ(decode_abort_entry(list.reading().readable_behind.back()).ip, *ip_from_text("10.0.0.40"));
+}
 
 TEST(AbortList, InvalidEntryAndEverythingBehindItBecomeEmpty) {
     AbortList list;
@@ -146,11 +187,16 @@ TEST(AbortList, FullListIsWrittenWhole) {
     EXPECT_EQ(back.unit(1023).ip, list.unit(1023).ip);
 }
 
-TEST(AbortList, MissingFileLeavesTheListEmpty) {
+TEST(AbortList, MissingFileIsAnEmptyListUnreadableIsNot) {
     AbortList list;
     list.add(unit("10.0.0.1", 1, "a"));
     EXPECT_EQ(list.read_file("/nonexistent/site_info.dat"), 0u);
     EXPECT_EQ(list.count(), 0u);
+    EXPECT_TRUE(list.reading().whole);
+    testing::TempFolder folder;  // a folder where the file should be cannot be read as a list
+    EXPECT_EQ(list.read_file(folder.path()), 0u);
+    EXPECT_FALSE(list.reading().whole);
+    EXPECT_EQ(list.reading().problem, "it cannot be read");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "alerts/ops/abort_utility.h"
 #include "fleet_sim.h"
 #include "link/frames.h"
+#include "link/ops/link_session.h"
 #include "link/ops/session.h"
 #include "support/app_fixture.h"
 
@@ -106,6 +107,32 @@ TEST_F(AbortRunTest, FailuresAreReportedAfterTheThirdPassOnly) {
     EXPECT_TRUE(lines.contains("Failed to contact Encoder/Decoder at 127.1.0.2"));
 }
 
+// A unit that answers with an error code refused the command: it is not contacted, is asked again in
+// every pass and is reported with the refusal; the ping's reply code 0 is a contact.
+TEST_F(AbortRunTest, ARefusalIsNoContact) {
+    unit("Refusing", {FleetBehaviour::Rejecting, 0, 2, -6});
+    unit("Prompt");
+    std::vector<AbortUnitResult> results;
+    ASSERT_TRUE(run_system_wide_abort(*app.ctx, true, 0, 1, &results));
+    EXPECT_EQ(fleet.codes(0), (std::vector<CommandCode>(3, kAbort))) << "one refusal in each pass";
+    const QStringList lines = status();
+    ASSERT_EQ(lines.size(), 2);
+    app.ctx->state.use_tcp = true;  // the run's transport, whose texts it gave
+    ASSERT_FALSE(reply_message(*app.ctx, -6).isEmpty());
+    EXPECT_EQ(lines[0], "Failed to contact Refusing - " + reply_message(*app.ctx, -6));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].contacted);
+    EXPECT_TRUE(results[0].replied);
+    EXPECT_EQ(results[0].reply_code, -6);
+    EXPECT_TRUE(results[1].contacted);
+
+    unit("Pinged");
+    ASSERT_TRUE(run_system_wide_abort(*app.ctx, false, 2, 2, &results));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].contacted);
+    EXPECT_EQ(results[0].reply_code, 0);
+}
+
 TEST_F(AbortRunTest, CancelEndsTheRunAtOnce) {
     abort_run_limits().pass_ms[0] = abort_run_limits().pass_ms[1] = abort_run_limits().pass_ms[2] = 30000;
     for (int i = 0; i < 5; ++i) unit("Silent", {FleetBehaviour::Silent});
@@ -117,6 +144,10 @@ TEST_F(AbortRunTest, CancelEndsTheRunAtOnce) {
     EXPECT_LT(took.elapsed(), 10000) << "the run waited for its units after the cancel";
     EXPECT_EQ(c("memo_abort_status").lines(),
               (QStringList{"", "Communications test was cancelled by an operator", "earlier line"}));
+    // A cancelled abort says so: the units not reached yet may still be on the air.
+    QTimer::singleShot(100, [this] { btn_ext_click(*app.ctx); });
+    c("btn_abort_endecs").click();
+    EXPECT_EQ(c("memo_abort_status").lines().value(1), "Abort Alert in Progress was cancelled by an operator");
     EXPECT_FALSE(app.ctx->state.cancel_requested);
     EXPECT_EQ(app.ctx->state.abort_units.unit(0).status, "");
     EXPECT_TRUE(c("pgcMain").enabled());

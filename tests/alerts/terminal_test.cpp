@@ -21,15 +21,44 @@ TEST_F(TerminalTest, TransmitFramesTheTextWithItsCodes) {
     c("spnStartCode").setPosition(1);
     c("edTerm").setText("EAS+|ABORT|");
     c("spnEndCode").setPosition(4);
+    EXPECT_FALSE(btn_term_click(ctx())) << "no link is open: the terminal opens none of its own";
+    EXPECT_TRUE(engine().requests().empty());
+    EXPECT_FALSE(serial_is_open(ctx()));
+
+    click_connect(ctx());
+    ASSERT_TRUE(st().link_ok);
+    const std::size_t before = engine().requests().size();
     EXPECT_TRUE(btn_term_click(ctx()));
-    EXPECT_EQ(received(), (std::vector<std::pair<bool, CommandCode>>{txt(kAbort)}));
+    ASSERT_EQ(engine().requests().size(), before + 1);
+    EXPECT_TRUE(engine().requests().back().text);
+    EXPECT_EQ(engine().requests().back().code, kAbort);
     EXPECT_EQ(encoder().aborts, 1);
 
     c("spnStartCode").setPosition(0);
     c("spnEndCode").setPosition(0);
     c("edTerm").setText("");
     EXPECT_FALSE(btn_term_click(ctx())) << "nothing to send";
-    EXPECT_EQ(engine().requests().size(), 1u);
+    EXPECT_EQ(engine().requests().size(), before + 1);
+}
+
+// On a TCP site the text goes out on no serial port, not even one that leads to a unit.
+TEST_F(TerminalTest, TransmitOnATcpSiteOpensNoSerialPort) {
+    unit = std::make_unique<sim::UnitSimulator>();
+    const QString path = unit->open_serial({});
+    ASSERT_FALSE(path.isEmpty());
+    select_transport(ctx(), "Ethernet TCP Port");
+    set_serial_port_path(1, path);  // the port a TCP site leaves selected
+    set_serial_port_path(kTestPort, path);
+    c("edTerm").setText("EAS+|ABORT|");
+    const bool sent = btn_term_click(ctx());
+    const bool opened = serial_is_open(ctx());
+    close_links(ctx());
+    set_serial_port_path(1, {});
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(opened);
+    EventPump::wait_until([] { return false; }, 50);
+    EXPECT_TRUE(engine().requests().empty());
+    EXPECT_EQ(encoder().aborts, 0);
 }
 
 TEST_F(TerminalTest, DisplayBoxesFollowEachOther) {

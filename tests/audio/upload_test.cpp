@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "audio_handlers.h"
 #include "link/link_fixture.h"
 #include "moved_clock.h"
@@ -147,7 +150,15 @@ TEST_F(AudioUpload, DurationMustBeThreeTo599Seconds) {
 }
 
 TEST_F(AudioUpload, TwoSecondsOfConvertedAudioIsTheLeast) {
-    const QString wav = tone(5);
+    // Two seconds of audio whose header's byte rate makes them three: the duration check lets them
+    // through, and their whole conversion is 32,000 bytes.
+    const QString wav = tone(2);
+    QByteArray bytes_of_wav = testing::read_all(wav);
+    ASSERT_EQ(bytes_of_wav.mid(36, 4), "data") << "a canonical header";
+    bytes_of_wav[28] = static_cast<char>(0xAA);  // 10,666 (0x29AA) bytes a second, little-endian
+    bytes_of_wav[29] = 0x29;
+    bytes_of_wav[30] = bytes_of_wav[31] = 0;
+    testing::write_all(wav, bytes_of_wav);
     for (int bytes : {32000, 31999}) {
         SCOPED_TRACE(bytes);
         app.op.messages.clear();
@@ -175,6 +186,63 @@ TEST_F(AudioUpload, ConverterFailures) {
     ASSERT_EQ(app.op.messages.size(), 2u);
     EXPECT_EQ(app.op.messages[0].title, "Error - Converting Audio Format");
     EXPECT_EQ(app.op.messages[1].title, "Error - Cannot Convert Audio");
+    EXPECT_TRUE(engine().requests().empty());
+}
+
+// A converter that fails part-way, or writes less than the recording while ending with 0 (as one does
+// when its disk is full), has its output refused: nothing reaches the unit.
+TEST_F(AudioUpload, AFailedOrShortConversionUploadsNothing) {
+    const QString wav = tone(10);  // 160,000 bytes once converted
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"exits 2 after part of its output", "head -c 40000 /dev/zero > eas_audio.raw; exit 2",
+         "The converter ended with exit status 2."},
+        {"crashes", "head -c 40000 /dev/zero > eas_audio.raw; kill -SEGV $$", "The converter crashed."},
+        {"says FAIL and ends with 0", "head -c 60800 /dev/zero > eas_audio.raw; echo 'sox FAIL' >&2",
+         "The converted audio lasts 3.8 s of the recording's 10.0 s."},
+    };
+    // The converter found on the PATH, as an installed one is.
+    QDir().mkpath(work.filePath("bin"));
+    const QString script = work.filePath("bin/sox");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", work.filePath("bin").toUtf8() + ":" + path);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        app.op.messages.clear();
+        testing::write_all(script, QByteArray("#!/bin/sh\n") + k.script + "\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const AudioUploadResult r = click_upload_audio(ctx(), wav);
+        EXPECT_FALSE(r.done);
+        ASSERT_EQ(app.op.messages.size(), 1u);
+        EXPECT_EQ(app.op.messages[0].title, "Error - Converting Audio Format");
+        EXPECT_TRUE(app.op.messages[0].text.startsWith("An error occurred while converting the audio\nfile"));
+        EXPECT_TRUE(app.op.messages[0].text.endsWith(k.said)) << app.op.messages[0].text.toStdString();
+        expect_cleaned_up();
+    }
+    qputenv("PATH", path);
+    EXPECT_TRUE(engine().requests().empty());
+}
+
+// The real converter with too little room for its file: it says FAIL and ends with 0 all the same.
+TEST_F(AudioUpload, TheRealConverterCutShortUploadsNothing) {
+    const QString wav = tone(10);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 50000;  // the converter's file stops growing at about 3 s
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const AudioUploadResult r = click_upload_audio(ctx(), wav);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(r.done);
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_TRUE(app.op.messages[0].text.contains("The converted audio lasts 3.1 s of the recording's 10.0 s."))
+        << app.op.messages[0].text.toStdString();
     EXPECT_TRUE(engine().requests().empty());
 }
 

@@ -1,4 +1,5 @@
 // Reading CAP 1.2 messages written by others (tests/data/cap, sources in its README) into the EAS alert.
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -66,11 +67,11 @@ TEST(CapMessage, TextsByLanguageAndStatus) {
     QByteArray xml = f.readAll();
     const QByteArray org = "<parameter><valueName>EAS-ORG</valueName><value>CIV</value></parameter>";
     xml.replace("</eventCode>", "</eventCode>" + org);
-    CapReadResult r = parse_cap_message(xml, {});
+    CapReadResult r = parse_cap_message(xml);
     ASSERT_FALSE(r.message);
     EXPECT_TRUE(r.error.contains("expires")) << r.error.toStdString();
     xml.replace("</eventCode>", "</eventCode><expires>2003-06-11T23:39:00-07:00</expires>");
-    r = parse_cap_message(xml, {});
+    r = parse_cap_message(xml);
     ASSERT_TRUE(r.message) << r.error.toStdString();
     EXPECT_EQ(r.message->eas_header("WXYZ"), "ZCZC-CIV-CAE-006037+0100-1630539-WXYZ    -");
     EXPECT_TRUE(r.message->english_text.startsWith("DATE/TIME: 06/11/03, 1915 HRS."));
@@ -165,7 +166,7 @@ TEST(CapMessage, GuideMappingRules) {
         SCOPED_TRACE(k.rule);
         Fixture f;
         k.change(f);
-        const CapReadResult r = parse_cap_message(f.xml(), {});
+        const CapReadResult r = parse_cap_message(f.xml());
         if (*k.header) {
             ASSERT_TRUE(r.message) << r.error.toStdString();
             EXPECT_EQ(r.message->eas_header("WXYZ"), k.header);
@@ -176,14 +177,14 @@ TEST(CapMessage, GuideMappingRules) {
     }
 
     // The station field is eight characters; a dash in a call sign is written as a slash.
-    EXPECT_EQ(parse_cap_message(Fixture().xml(), {}).message->eas_header("KAB-FM"),
+    EXPECT_EQ(parse_cap_message(Fixture().xml()).message->eas_header("KAB-FM"),
               "ZCZC-CIV-CEM-018097-018057+0130-0611500-KAB/FM  -");
 
     // Only the first 31 locations fit an EAS header, in the order the message gives them.
     Fixture f;
     f.geocodes.clear();
     for (const QString& l : many) f.geocodes += Fixture::geocode(l);
-    const CapReadResult r = parse_cap_message(f.xml(), {});
+    const CapReadResult r = parse_cap_message(f.xml());
     ASSERT_TRUE(r.message) << r.error.toStdString();
     EXPECT_EQ(r.message->locations, many.mid(0, 31));
 }
@@ -204,7 +205,7 @@ TEST(CapMessage, LiveOnlyWhenActualPublicAlertOrUpdate) {
         f.status = k.status;
         f.scope = k.scope;
         f.msg_type = k.type;
-        const CapReadResult r = parse_cap_message(f.xml(), {});
+        const CapReadResult r = parse_cap_message(f.xml());
         ASSERT_TRUE(r.message) << r.error.toStdString();
         EXPECT_EQ(r.message->live(), k.live) << k.status << " " << k.scope << " " << k.type;
     }
@@ -223,13 +224,66 @@ TEST(CapMessage, TextAndFlagsOfTheBlocks) {
                   "</mimeType><uri>http://x/stream</uri></resource></info>";
     // An audio resource not described as EAS Broadcast Content is not aired.
     f.text += "<resource><resourceDesc>Map</resourceDesc><mimeType>audio/wav</mimeType><uri>map.wav</uri></resource>";
-    const CapReadResult r = parse_cap_message(f.xml(), "/alerts");
+    f.more_info.replace("<uri>es.wav</uri>", "<derefUri>UklGRg==</derefUri>");
+    const CapReadResult r = parse_cap_message(f.xml());
     ASSERT_TRUE(r.message) << r.error.toStdString();
     EXPECT_EQ(r.message->english_text, "Leave now. Go north.");
     EXPECT_EQ(r.message->spanish_text, "Salga ahora.");
     EXPECT_TRUE(r.message->must_carry);
     EXPECT_TRUE(r.message->audio.empty());
-    EXPECT_EQ(r.message->spanish_audio.path, "/alerts/es.wav");
+    EXPECT_EQ(r.message->spanish_audio.data, "RIFF");
+}
+
+// Only audio the message carries is taken: a <uri> never makes the sender read a file of the PC.
+TEST(CapMessage, AudioIsTakenOnlyEmbedded) {
+    for (const char* uri : {"/etc/passwd", "../../secret.wav", "es.wav", "file:///home/op/alert.wav"}) {
+        Fixture f;
+        f.text += QString("<resource><resourceDesc>EAS Broadcast Content</resourceDesc><mimeType>audio/x-ipaws-audio-wav"
+                          "</mimeType><uri>%1</uri></resource>").arg(uri);
+        const CapReadResult r = parse_cap_message(f.xml());
+        ASSERT_TRUE(r.message) << r.error.toStdString();
+        EXPECT_TRUE(r.message->audio.empty()) << uri;
+        EXPECT_TRUE(r.message->audio.as_file(QDir::tempPath(), "never").isEmpty()) << uri;
+    }
+}
+
+// A message that cannot be read as it stands is refused with what is wrong, never read in part.
+TEST(CapMessage, UnreadableXmlIsRefusedNamingWhy) {
+    const QByteArray good = Fixture().xml();
+    QByteArray undefined = good, external = good, bad_utf8 = good, unknown = good;
+    undefined.replace("Leave now.", "Leave &zone; now.");
+    external.replace("Leave now.", "Leave &zone; now.");
+    external.prepend("<!DOCTYPE alert [<!ENTITY zone SYSTEM \"file:///etc/hostname\">]>");
+    bad_utf8.replace("Leave now.", "Leave \xC3\x28 now.");
+    unknown.prepend("<?xml version=\"1.0\" encoding=\"X-NONESUCH-8\"?>");
+    const std::pair<QByteArray, const char*> cases[] = {
+        {undefined, "zone"},
+        {external, "the entity &zone; is external"},
+        {bad_utf8, "encod"},
+        {unknown, "X-NONESUCH-8"},
+    };
+    for (const auto& [xml, named] : cases) {
+        const CapReadResult r = parse_cap_message(xml);
+        EXPECT_FALSE(r.message) << named;
+        EXPECT_TRUE(r.error.contains(named)) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains("no <alert> element")) << r.error.toStdString();
+    }
+}
+
+// A file is read only as far as a message with its audio can go: neither a huge file nor an endless
+// device is taken whole.
+TEST(CapMessage, ReadingIsBounded) {
+    testing::AppFixture app;
+    const QString big = QString::fromStdString(app.folder.file("big.xml"));
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kCapMaxMessageBytes + 1));
+    f.close();
+    for (const QString& path : {big, QString("/dev/zero")}) {
+        const CapReadResult r = read_cap_message(path);
+        EXPECT_FALSE(r.message);
+        EXPECT_TRUE(r.error.contains("is larger than 16 MB")) << r.error.toStdString();
+    }
 }
 
 TEST(CapMessage, AlertTextSharesTheRoomAndMarksCuts) {

@@ -1,6 +1,9 @@
 // Sending a CAP alert to the stand-in unit: the record, the audio streams on its audio port, the start
 // command; the refusals and the messages.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <QTemporaryDir>
@@ -9,6 +12,7 @@
 #include "alerts/ops/cap_sender.h"
 #include "cap_handlers.h"
 #include "audio/moved_clock.h"
+#include "audio/sox_files.h"
 #include "link/link_fixture.h"
 
 namespace ondrel {
@@ -140,6 +144,7 @@ TEST_F(CapSend, SilentUnitAtEachStep) {
         {"Spanish recording: that stream is left out", kPrepareSpanish, true, 1},
         {"start command", kStart, false, 2},
     };
+    c("cbRXdsp").setChecked(true);  // the terminal window shows what the send adds to it
     for (const Case& k : cases) {
         SCOPED_TRACE(k.step);
         tcp_unit();  // a fresh unit for each step
@@ -154,6 +159,9 @@ TEST_F(CapSend, SilentUnitAtEachStep) {
         EXPECT_EQ(send_cap_alert(ctx(), p), k.started);
         ASSERT_EQ(app.op.messages.size(), 1u);
         EXPECT_EQ(app.op.messages[0].text, reply_message(ctx(), kReplyNoReply));
+        // A failed Spanish preparation is in the terminal window too.
+        EXPECT_EQ(c("mmoRXtx").lines().join('\n').contains(reply_message(ctx(), kReplyNoReply)),
+                  k.silent == kPrepareSpanish);
         EXPECT_EQ(codes_of({k.silent}).size(), 2u) << "one retry";
         EXPECT_EQ(codes_of({kStart}).size(), k.silent == kStart ? 2u : k.started ? 1u : 0u);
         EventPump::wait_until([] { return false; }, 50);
@@ -244,6 +252,30 @@ TEST_F(CapSend, PanelHandlers) {
     const Bytes& r = unit_cap().records.at(0);
     EXPECT_EQ(r[17], 8) << "CAP_TEST";
     EXPECT_EQ(get_be16(r, 20), cap_default_english_text().size());
+}
+
+// While the converter runs, the busy dialog says what the wait is for.
+TEST_F(CapSend, ConvertingAudioIsShownWhileTheConverterRuns) {
+    const QString wav = testing::make_tone(work.filePath("tone.wav"), 4);  // 64,000 bytes once converted
+    const QString converter = QString::fromStdString(app.folder.path()) + "sox/sox";
+    QDir().mkpath(QFileInfo(converter).path());
+    testing::write_all(converter, "#!/bin/sh\nsleep 1\nhead -c 64000 /dev/zero > eas_audio.raw\n");
+    QFile::setPermissions(converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString shown;
+    bool dialog = false, pages = true;
+    QTimer::singleShot(300, [&] {
+        shown = c("lblULoad").caption();
+        dialog = c("Tondrel_dialog_wnd").visible() && c("pnlULoad").visible();
+        pages = c("pgcMain").enabled();
+    });
+    click_select_cap_audio(ctx(), false, wav);
+    EXPECT_EQ(shown, "... Wait a Moment ...\nConverting Audio File");
+    EXPECT_TRUE(dialog);
+    EXPECT_FALSE(pages);
+    EXPECT_TRUE(app.op.messages.empty());
+    EXPECT_EQ(c("edit_cap_audio").text(), "tone.wav");
+    EXPECT_FALSE(c("Tondrel_dialog_wnd").visible());
+    EXPECT_TRUE(c("pgcMain").enabled());
 }
 
 QString cap_data(const char* name) { return QString(ONDREL_SOURCE_DIR) + "/tests/data/cap/" + name; }

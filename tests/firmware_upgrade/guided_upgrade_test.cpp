@@ -82,7 +82,7 @@ TEST_F(UpgradeTest, AnOlderBootLoaderForcesTheSerialPortAndTheCardStillGoesOverF
     EXPECT_TRUE(upgrade_over_serial(ctx()));
     EXPECT_TRUE(c("cb_serial_upgrade").checked());
     EXPECT_FALSE(c("cb_serial_upgrade").enabled());
-    EXPECT_EQ(c("edUpgradeComs").text(), "Direct to COM" + QString::number(kTestPort));
+    EXPECT_EQ(c("edUpgradeComs").text(), "Direct to COM " + QString::number(kTestPort));
     select_only({FirmwareKind::Dsp, FirmwareKind::NetworkCard});
 
     const UpgradeRunResult r = run();

@@ -75,7 +75,9 @@ TEST(CommDevice, DeviceTexts) {
     const Case cases[] = {{"Direct to COM7", LinkKind::Serial, 7},   {"Direct to COM12", LinkKind::Serial, 12},
                           {"Direct to COM0", LinkKind::Serial, 1},   {"Direct to COM99", LinkKind::Serial, 1},
                           {"Direct to COMx", LinkKind::Serial, 1},   {"Ethernet TCP Port", LinkKind::Tcp, 1},
-                          {"", LinkKind::Serial, 1},                 {"Hayes Modem on COM3", LinkKind::Modem, 1}};
+                          {"", LinkKind::Serial, 1},                 {"Hayes Modem on COM3", LinkKind::Modem, 1},
+                          // as the upgrade's link page writes it
+                          {"Direct to COM 12", LinkKind::Serial, 12}, {"Direct to COM 7", LinkKind::Serial, 7}};
     for (const Case& c : cases) {
         CommDevice d = parse_comm_device(c.text);
         EXPECT_EQ(d.kind, c.kind) << c.text;

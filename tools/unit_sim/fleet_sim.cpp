@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "config/ip_text.h"
+#include "link/command_codes.h"
 
 namespace ondrel::sim {
 namespace {
@@ -43,6 +44,11 @@ FleetSimulator::Address FleetSimulator::add_unit(FleetUnitSpec spec) {
     unit->address.ip = ip_from_text(text.toStdString()).value_or(0);
     unit->address.port = spec.behaviour == FleetBehaviour::Refusing ? refused_port_ : port_;
     unit->engine.set_handler(kAbortCommand, [](UnitEngine&, const Request&) { return Reply::with(1); });
+    if (spec.behaviour == FleetBehaviour::Rejecting)
+        for (CommandCode code : {kAbortCommand, cmd::kProbe})
+            unit->engine.set_handler(code, [refusal = spec.reply_code](UnitEngine&, const Request&) {
+                return Reply::with(refusal);
+            });
     if (spec.behaviour == FleetBehaviour::Slow)
         unit->engine.set_faults({Fault{FaultKind::Delay, spec.delay_ms, std::nullopt, 0}});
     by_address_.insert(QHostAddress(text).toIPv4Address(), unit.get());

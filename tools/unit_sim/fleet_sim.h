@@ -1,7 +1,7 @@
 // A fleet of stand-in units for the system-wide abort: each unit has an address of its own on the
 // loopback network (127.1.x.y) and an engine of its own, all served by one listening socket on the
 // thread's event loop. A unit can answer, stay silent, refuse connections, answer late, or answer only
-// from a given contact on.
+// from a given contact on, or refuse the command with an error reply.
 #pragma once
 
 #include <QHash>
@@ -23,12 +23,14 @@ enum class FleetBehaviour {
     Refusing,   // nothing listens at its port: the connection is refused
     Slow,       // answers after delay_ms
     Late,       // silent on its first contacts, answers from contact answer_from_contact on
+    Rejecting,  // answers the abort and the ping with reply_code (a refusal when negative)
 };
 
 struct FleetUnitSpec {
     FleetBehaviour behaviour = FleetBehaviour::Answering;
     int delay_ms = 0;
     int answer_from_contact = 2;
+    std::int32_t reply_code = -6;
 };
 
 class FleetSimulator : public QObject {

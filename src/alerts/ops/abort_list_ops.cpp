@@ -2,6 +2,7 @@
 #include <QVariant>
 #include <optional>
 
+#include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
 #include "app/ops/event_pump.h"
 #include "config/ip_text.h"
@@ -54,7 +55,7 @@ void declare_abort_components(ViewModel& vm) {
                 "Tondrel_dialog_wnd", "lblWait", "btnEXT"});
 }
 
-std::string abort_list_file(const AppContext& ctx) { return ctx.folders.app_folder + kAbortListFileName; }
+std::string abort_list_file(const AppContext& ctx) { return abort_list_path(ctx.folders.app_folder); }
 
 void refresh_endecs_grid(AppContext& ctx) {
     Component& grid = ctx.c("grid_endecs");
@@ -73,17 +74,35 @@ void refresh_endecs_grid(AppContext& ctx) {
 }
 
 void load_abort_unit_list(AppContext& ctx) {
-    ctx.state.abort_units.read_file(abort_list_file(ctx));
-    ctx.state.abort_units.recount();
+    AbortList& list = ctx.state.abort_units;
+    list.read_file(abort_list_file(ctx));
+    list.recount();
     ctx.state.abort_units_changed = false;
+    // The operator hears of a damaged list at once; the file is left as it is.
+    if (!list.reading().whole && ctx.op)
+        ctx.op->message("The Encoder/Decoder list " + q(abort_list_damage_text(abort_list_file(ctx), list.reading())) +
+                            ".\n\n" + QString::number(list.count()) + kAbortListDamagedShown,
+                        kAbortListSaveTitle, Operator::Icon::Warning);
 }
 
 bool save_abort_unit_list(AppContext& ctx) {
     if (!ctx.state.abort_units_changed) return true;
-    ctx.state.abort_units.recount();
+    AbortList& list = ctx.state.abort_units;
+    list.recount();
     const std::string path = abort_list_file(ctx);
-    if (!ctx.state.abort_units.write_file(path)) {
-        if (ctx.op) ctx.op->message(kAbortListSaveFailedMessage + q(path), kAbortListSaveTitle, Operator::Icon::Error);
+    // A file that was not read whole is written over only when the operator says so; a copy stays.
+    if (!list.reading().whole &&
+        (!ctx.op || !ctx.op->ask_yes_no("The Encoder/Decoder list " +
+                                            q(abort_list_damage_text(path, list.reading())) + ".\n\nReplace it with the " +
+                                            QString::number(list.count()) + kAbortListReplaceQuestion +
+                                            q(abort_list_copy_folder(ctx.folders.app_folder)),
+                                        kAbortListSaveTitle)))
+        return false;
+    std::string why;
+    if (!write_abort_list(ctx.folders.app_folder, list, &why)) {
+        if (ctx.op)
+            ctx.op->message(kAbortListSaveFailedMessage + q(path) + "\n\n" + q(why), kAbortListSaveTitle,
+                            Operator::Icon::Error);
         return false;
     }
     ctx.state.abort_units_changed = false;

@@ -116,13 +116,17 @@ bool run_system_wide_abort(AppContext& ctx, bool abort, std::size_t first, std::
             [&] { return st.cancel_requested; },
             [&](const ContactTarget& t) { wait_text.setCaption(contacting_text(list.unit(t.index))); },
             [&](const ContactResult& r) {
-                outcome[r.index] = AbortUnitResult{r.index, r.replied, r.reply_code};
+                // A reply of 0 (the ping's) or above is the unit's contact; a negative code is its
+                // refusal: the unit is tried again, and then reported with the refusal's text.
+                const bool contacted = r.replied && r.reply_code >= 0;
+                const QString refusal = r.replied && !contacted ? reply_message(ctx, r.reply_code) : QString();
+                outcome[r.index] = AbortUnitResult{r.index, contacted, r.reply_code, r.replied, refusal};
                 const AbortUnit u = list.unit(r.index);
-                if (r.replied) {
+                if (contacted) {
                     list.set_status(r.index, {});
                     report_line(ctx, kContactedLine + unit_label(u));
                 } else if (last_pass) {
-                    report_line(ctx, kFailedLine + unit_label(u));
+                    report_line(ctx, kFailedLine + unit_label(u) + (refusal.isEmpty() ? QString() : " - " + refusal));
                 }
             });
     }
@@ -130,7 +134,7 @@ bool run_system_wide_abort(AppContext& ctx, bool abort, std::size_t first, std::
     for (const ContactTarget& t : range) list.set_status(t.index, {});
     if (cancelled) {
         st.cancel_requested = false;
-        report_line(ctx, kAbortCancelledLine);
+        report_line(ctx, abort ? kAbortRunCancelledLine : kAbortCancelledLine);
     }
     click_disconnect(ctx);
     st.use_tcp = had_tcp;

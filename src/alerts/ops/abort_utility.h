@@ -27,11 +27,20 @@ inline const QString kAbortListSaveFailedMessage =
     "The Encoder/Decoder list could not be saved.\n\nIt stays changed and is saved again when the System Wide "
     "Abort Utility is closed or the application ends.\n\nFile: ";
 inline const QString kAbortListSaveTitle = "Encoder/Decoder List Error";
+// Said after "The Encoder/Decoder list FILE is damaged: WHAT.\n\nN".
+inline const QString kAbortListDamagedShown =
+    " Encoder/Decoders could be read and are shown. The file is left as it is; it is replaced only when a "
+    "changed list is saved and you confirm it.";
+// Asked after "... is damaged: WHAT.\n\nReplace it with the N", followed by the copies' folder.
+inline const QString kAbortListReplaceQuestion =
+    " Encoder/Decoders of the list?\n\nA copy of the file as it is now is kept in ";
 inline const QString kNoUnitsSelectedMessage = "There are no valid Encoder/Decoder's selected to contact";
 inline const QString kAbortUtilityTitle = "System Wide Abort Utility";
 inline const QString kAbortUpdatingText = "Please Wait A Moment\nUpdating the Configuration";
 inline const QString kAbortContactingText = "... Wait a Moment ...\nContacting the Encoder/Decoder";
 inline const QString kAbortCancelledLine = "Communications test was cancelled by an operator";
+// The same for "Abort Alert in Progress": units not reached yet may still be on the air.
+inline const QString kAbortRunCancelledLine = "Abort Alert in Progress was cancelled by an operator";
 // The texts of a result line; the first keeps the unit's own spelling.
 inline const QString kContactedLine = "Succesfully contacted ";
 inline const QString kFailedLine = "Failed to contact ";
@@ -53,10 +62,12 @@ AbortRunLimits& abort_run_limits();
 void declare_abort_components(ViewModel& vm);
 // Start-up: declares the components, connects the handlers and reads "site_info.dat".
 void set_up_abort_utility(AppContext& ctx);
-// Reads the list from the application folder's "site_info.dat" (a missing or invalid file: empty).
+// Reads the list from the application folder's "site_info.dat" (a missing or invalid file: empty); a
+// damaged file is reported to the operator and left as it is.
 void load_abort_unit_list(AppContext& ctx);
-// Writes the list when it changed; a failure is reported and leaves it marked changed. True when the
-// file holds the list.
+// Writes the list when it changed, keeping a copy of the file first; over a file that was not read
+// whole only when the operator confirms. A failure is reported and leaves it marked changed. True
+// when the file holds the list.
 bool save_abort_unit_list(AppContext& ctx);
 // Exit: the list is written when still marked changed.
 void save_abort_unit_list_at_exit(AppContext& ctx);
@@ -79,8 +90,10 @@ void refresh_endecs_grid(AppContext& ctx);
 // One unit's result of a run, for callers other than the window (the command line).
 struct AbortUnitResult {
     std::size_t index = 0;
-    bool contacted = false;
+    bool contacted = false;          // the unit replied with a code of 0 or above
     std::int32_t reply_code = -101;
+    bool replied = false;            // a reply came (a refusal when not contacted)
+    QString refusal;                 // the operator's text of a refusal's reply code
 };
 // Runs the passes over the list entries [first, last] and returns the outcome of each unit contacted
 // (the last result of each); false when cancelled. The status window and dialog are updated as in

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <new>
 
 #include "alerts/cap_record.h"
 
@@ -55,21 +55,19 @@ void read_area(QXmlStreamReader& x, Info& info) {
 // 3.5.1: the audio to air is the resource described as "EAS Broadcast Content"; a stream cannot be
 // converted ahead of the alert.
 void read_resource(QXmlStreamReader& x, Info& info) {
-    QString description, mime, uri;
+    QString description, mime;
     QByteArray data;
     while (x.readNextStartElement()) {
         if (x.name() == u"resourceDesc") description = x.readElementText().trimmed();
         else if (x.name() == u"mimeType") mime = x.readElementText().trimmed();
-        else if (x.name() == u"uri") uri = x.readElementText().trimmed();
         else if (x.name() == u"derefUri") data = QByteArray::fromBase64(x.readElementText().toLatin1());
-        else x.skipCurrentElement();
+        else x.skipCurrentElement();  // <uri> too: what a message names is not fetched nor read
     }
     if (description != kBroadcastContent || !mime.startsWith("audio/") || mime.contains("streaming") ||
         !info.audio.mime.isEmpty())
         return;
     info.audio.mime = mime;
     info.audio.data = data;
-    info.audio.path = uri;  // made absolute, or dropped, by the caller
 }
 
 Info read_info(QXmlStreamReader& x) {
@@ -103,13 +101,6 @@ QString text_of(const Info& i) {
 
 QString language_of(const Info& i) { return i.language.section('-', 0, 0).toLower(); }
 
-CapAudio audio_of(const Info& i, const QString& folder) {
-    CapAudio a = i.audio;
-    if (!a.data.isEmpty() || a.path.isEmpty() || a.path.contains("://")) a.path.clear();
-    else a.path = QDir(folder).absoluteFilePath(a.path);
-    return a;
-}
-
 // A CAP time must carry its zone; one without would be read in the PC's zone and shift the header.
 std::optional<QDateTime> cap_time(const QString& text) {
     const QDateTime t = QDateTime::fromString(text, Qt::ISODate);
@@ -121,10 +112,31 @@ QString cut(const QString& s, qsizetype n) { return s.size() <= n ? s : s.left(s
 
 CapReadResult refuse(const QString& why) { return CapReadResult{std::nullopt, why}; }
 
+// What keeps the document from being read as it stands, or empty: not well-formed, an encoding the
+// reader does not know or bytes that are not of it, an entity left unresolved (its text would vanish
+// silently, so the message is refused rather than sent without it).
+QString xml_fault(const QByteArray& xml) {
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::EntityReference)
+            return "the entity &" + x.name().toString() + "; (line " + QString::number(x.lineNumber()) +
+                   ") is not resolved, so its text would be missing";
+        // An external entity is never fetched: its text would vanish where it is used.
+        if (token == QXmlStreamReader::DTD)
+            for (const QXmlStreamEntityDeclaration& e : x.entityDeclarations())
+                if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
+                    return "the entity &" + e.name().toString() + "; is external and is not read, so its text "
+                           "would be missing";
+    }
+    if (!x.hasError()) return {};
+    return "the XML cannot be read at line " + QString::number(x.lineNumber()) + ": " + x.errorString();
+}
+
 }  // namespace
 
 QString CapAudio::as_file(const QString& folder, const QString& stem) const {
-    if (data.isEmpty()) return path;
+    if (data.isEmpty()) return {};
     const bool mp3 = mime.contains("mp3") || mime.contains("mpeg");
     const QString file = QDir(folder).filePath(stem + (mp3 ? ".mp3" : ".wav"));
     QFile f(file);
@@ -170,7 +182,8 @@ QString CapMessage::not_live_question() const {
            ").\nSend it to the unit as an alert anyway?";
 }
 
-CapReadResult parse_cap_message(const QByteArray& xml, const QString& folder) {
+CapReadResult parse_cap_message(const QByteArray& xml) {
+    if (const QString fault = xml_fault(xml); !fault.isEmpty()) return refuse(fault);
     QXmlStreamReader x(xml);
     if (!x.readNextStartElement() || x.name() != u"alert") return refuse("not a CAP message: no <alert> element");
     const bool older_cap = x.namespaceUri().endsWith(u"cap:1.1") || x.namespaceUri().endsWith(u"cap:1.0");
@@ -231,11 +244,11 @@ CapReadResult parse_cap_message(const QByteArray& xml, const QString& folder) {
     // A Spanish-only message keeps its text in the Spanish field.
     if (&main != spanish) {
         m.english_text = text_of(main);
-        m.audio = audio_of(main, folder);
+        m.audio = main.audio;
     }
     if (spanish) {
         m.spanish_text = text_of(*spanish);
-        m.spanish_audio = audio_of(*spanish, folder);
+        m.spanish_audio = spanish->audio;
     }
     return CapReadResult{m, {}};
 }
@@ -243,7 +256,16 @@ CapReadResult parse_cap_message(const QByteArray& xml, const QString& folder) {
 CapReadResult read_cap_message(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return refuse("cannot read " + path);
-    return parse_cap_message(f.readAll(), QFileInfo(path).absolutePath());
+    try {
+        // Read with a bound, so a huge file or an endless device costs no more than the bound.
+        const QByteArray xml = f.read(kCapMaxMessageBytes + 1);
+        if (xml.size() > kCapMaxMessageBytes)
+            return refuse(path + " is larger than " + QString::number(kCapMaxMessageBytes / (1024 * 1024)) +
+                          " MB, more than a CAP message with its audio holds");
+        return parse_cap_message(xml);
+    } catch (const std::bad_alloc&) {
+        return refuse("not enough memory to read " + path);
+    }
 }
 
 }  // namespace ondrel

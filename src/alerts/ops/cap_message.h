@@ -3,7 +3,8 @@
 // CAP-to-EAS devices: originator ("EAS-ORG" parameter), event (eventCode "SAME"), locations (geocodes
 // "SAME"), issue time from `sent` in UTC, duration from `expires` - `sent`, English and Spanish texts
 // ("EASText" parameter, else description and instruction) and the "EAS Broadcast Content" audio of
-// each language (a file beside the message, or the embedded `derefUri` data).
+// each language, taken only as the embedded `derefUri` data: a message never makes the sender read a
+// file of the PC (a `<uri>` naming one is not followed).
 #pragma once
 
 #include <QByteArray>
@@ -14,12 +15,11 @@
 namespace ondrel {
 
 struct CapAudio {
-    QString path;     // a file the message names, made absolute
     QByteArray data;  // embedded audio
     QString mime;
-    bool empty() const { return path.isEmpty() && data.isEmpty(); }
-    // A file the converter can read: the named file, or the embedded data written into the folder
-    // under `stem` with the extension its type calls for. Empty when there is none or it cannot be written.
+    bool empty() const { return data.isEmpty(); }
+    // A file the converter can read: the embedded data written into the folder under `stem` with the
+    // extension its type calls for. Empty when there is none or it cannot be written.
     QString as_file(const QString& folder, const QString& stem) const;
 };
 
@@ -53,8 +53,14 @@ struct CapReadResult {
     QString error;  // names the element that is missing or wrong
 };
 
+// The largest message file read: room for the texts and about two minutes of embedded audio even as
+// uncompressed WAV; anything larger is refused unread.
+inline constexpr qint64 kCapMaxMessageBytes = 16 * 1024 * 1024;
+
+// A message that is not well-formed XML, not in an encoding the reader knows, or that uses an entity
+// it does not define or that is not resolved (an external one) is refused, naming what is wrong.
 CapReadResult read_cap_message(const QString& path);
-CapReadResult parse_cap_message(const QByteArray& xml, const QString& folder);
+CapReadResult parse_cap_message(const QByteArray& xml);
 
 // The EAS duration for a valid period in minutes: rounded up to 15-minute steps up to an hour and to
 // 30-minute steps beyond, at most 99:30. Empty for a period of 0 or less.

@@ -40,6 +40,7 @@ const QString kAudioAborted = "Upload audio file has been aborted by an operator
 const QString kStartFailed = "An error occurred while starting the CAP message";
 const QString kSpanishFailed = "An error occurred while starting nic audio recording";
 const QString kReadFailed = "Error reading audio file";
+const QString kConvertingText = "... Wait a Moment ...\nConverting Audio File";
 const QString kStreamStalled =
     "The Varnix stopped accepting the CAP audio stream\nCheck the Varnix and its audio port, then try again";
 
@@ -63,6 +64,7 @@ class CapRun {
 public:
     explicit CapRun(AppContext& ctx) : ctx_(ctx), abort_(ctx.c("btnFAbort")) {
         ctx_.c("pgcMain").setEnabled(false);
+        ctx_.c("lblULoad").setCaption(kConvertingText);
         abort_.setTag(0);
         Component* a = &abort_;
         click_ = QObject::connect(a, &Component::clicked, a, [a] { a->setTag(1); });
@@ -282,6 +284,8 @@ bool send_cap_alert(AppContext& ctx, CapSendPlan plan) {
             const std::int32_t code = run.ask(kCapPrepareSpanish, Bytes{0, 0, 0, 2}, reply);
             run.end_session();
             if (code <= 0) {
+                const QString why = reply_message(ctx, code);
+                terminal_line(ctx, why.isEmpty() ? kSpanishFailed : why);
                 run.fail(code, kSpanishFailed);
                 continue;  // this stream is not sent
             }
@@ -339,11 +343,37 @@ bool install_cap_audio(AppContext& ctx, bool spanish, const std::optional<Conver
 
 }  // namespace
 
+std::optional<ConvertedAudio> convert_cap_audio(AppContext& ctx, const QString& file, bool from_message) {
+    Component& dialog = ctx.c("Tondrel_dialog_wnd");
+    Component& panel = ctx.c("pnlULoad");
+    Component& text = ctx.c("lblULoad");
+    Component& pages = ctx.c("pgcMain");
+    const bool dialog_was = dialog.visible(), panel_was = panel.visible(), pages_were = pages.enabled();
+    const QString text_was = text.caption();
+    // The operator sees what the wait is for while the converter runs.
+    auto show = [&](bool on) {
+        text.setCaption(on ? kConvertingText : text_was);
+        panel.setVisible(on || panel_was);
+        dialog.setVisible(on || dialog_was);
+        pages.setEnabled(!on && pages_were);
+    };
+    std::optional<ConvertedAudio> converted;
+    if (from_message) {
+        show(true);
+        converted = convert_audio(ctx, file);
+    } else {
+        // The WAV checks and their questions come first, the busy panel only for the conversion.
+        converted = select_audio_file(ctx, AudioSection::Eas, file, [&](bool running) { show(running); });
+    }
+    show(false);
+    return converted;
+}
+
 void click_select_cap_audio(AppContext& ctx, bool spanish, const QString& wav_path) {
     QString chosen = wav_path;
     if (chosen.isEmpty()) chosen = ctx.op->choose_open_file("Alert Audio File", "WAV Audio Files (*.wav)", {});
     ctx.c("cboAudioSection").setItemIndex(0);  // the two-minute limit applies
-    const auto converted = chosen.isEmpty() ? std::nullopt : select_audio_file(ctx, AudioSection::Eas, chosen);
+    const auto converted = chosen.isEmpty() ? std::nullopt : convert_cap_audio(ctx, chosen, false);
     install_cap_audio(ctx, spanish, converted, QFileInfo(chosen).fileName());
 }
 
@@ -369,10 +399,8 @@ bool click_load_cap_message(AppContext& ctx, const QString& path) {
     const CapAudio* audio[2] = {&m.audio, &m.spanish_audio};
     for (int i = 0; i < 2; ++i) {
         const QString file = audio[i]->as_file(work.path(), QString("cap_audio_%1").arg(i));
-        const auto converted = file.isEmpty() ? std::nullopt : convert_audio(ctx, file);
-        const QString shown = audio[i]->path.isEmpty() ? "(from " + QFileInfo(chosen).fileName() + ")"
-                                                       : QFileInfo(audio[i]->path).fileName();
-        install_cap_audio(ctx, i == 1, converted, shown);
+        const auto converted = file.isEmpty() ? std::nullopt : convert_cap_audio(ctx, file, true);
+        install_cap_audio(ctx, i == 1, converted, "(from " + QFileInfo(chosen).fileName() + ")");
     }
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "alerts/cap_record.h"
 #include "app/ops/app_context.h"
+#include "pages/ops/audio_upload.h"
 
 namespace ondrel {
 
@@ -32,6 +33,11 @@ CapAudioLengths cap_audio_lengths(const CapSendPlan& plan);
 // How long an audio stream waits for the unit to take the next block before it is given up as stalled
 // (tests shorten it).
 int& cap_stream_stall_ms();
+
+// Converts audio for an alert while the busy dialog shows "Converting Audio File": a WAV file the
+// operator chose, with the checks and questions of the audio upload, or the audio a message carries
+// (from_message, any format the converter reads). Empty after a message when it cannot be used.
+std::optional<ConvertedAudio> convert_cap_audio(AppContext& ctx, const QString& file, bool from_message);
 
 // Sends the alert (click_send_cap_msg's work); true when the unit started it.
 bool send_cap_alert(AppContext& ctx, CapSendPlan plan);

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <ostream>
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "alerts/abort_list.h"
+#include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
 #include "app/ops/app_context.h"
 #include "app/ops/cli_args.h"
@@ -58,9 +61,10 @@ std::optional<AbortUnit> unit_from(const QString& ip_text, const QString& port_t
     if (!ip || !ip_is_valid_device_address(*ip)) return std::nullopt;
     std::uint64_t port = kDefaultUnitPort;
     if (!port_text.trimmed().isEmpty()) {
-        const auto p = CliArgs::number(port_text.trimmed());
-        if (!p || *p == 0 || *p > 65535) return std::nullopt;
-        port = *p;
+        // Ports are decimal, as everywhere: "0x50" or "80abc" is a typing error, not port 80.
+        const std::string text = port_text.trimmed().toStdString();
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port, 10);
+        if (ec != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) return std::nullopt;
     }
     return AbortUnit{*ip, static_cast<std::uint16_t>(port), "", name.left(static_cast<int>(kAbortNameCapacity)).toStdString()};
 }
@@ -115,11 +119,21 @@ private:
     bool pressed_ = false;
 };
 
+// How long an edit waits for other commands editing the same folder: each holds it for a moment.
+constexpr int kListTurnWaitMs = 30000;
+
+// A column title line: two or three fields and no digit where the address goes.
+bool is_title_line(const QStringList& fields) {
+    return fields.size() >= 2 && fields.size() <= 3 && !fields[1].contains(QRegularExpression("[0-9]"));
+}
+
 int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     CliArgs args("abort-list", "Shows or edits the list of units the system-wide abort contacts (site_info.dat).");
     add_folder_option(args);
     args.option({"name"}, "add: the unit's name (up to 31 characters).", "NAME");
-    args.option({"port"}, "add: the unit's TCP port (default 59911).", "PORT");
+    args.option({"port"}, "add: the unit's TCP port, a decimal number (default 59911).", "PORT");
+    args.flag({"force"}, "add, remove, import-csv: write over a site_info.dat that could not be read whole (the "
+                         "list as read, with the change; a copy of the file is kept in Configs/Backup/).");
     args.positional("ACTION", "show, add IP, remove NAME|IP, or import-csv FILE (lines NAME,IP[,PORT]).",
                     "show|add IP|remove NAME|IP|import-csv FILE");
     args.positional_count(1, 2);
@@ -127,41 +141,21 @@ int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ost
     const std::string action = args.positional(0);
     const QString folder = app_folder(args);
     if (folder.isEmpty()) return args.bad_usage(err, "no folder " + args.value_of("app-folder").toStdString());
-    const std::string file = folder.toStdString() + kAbortListFileName;
+    const std::string file = abort_list_path(folder.toStdString());
     const bool needs_argument = action != "show";
     if (action != "show" && action != "add" && action != "remove" && action != "import-csv")
         return args.bad_usage(err, "unknown action " + action);
     if (needs_argument != (args.positionals().size() == 2))
         return args.bad_usage(err, action + (needs_argument ? " needs its argument" : " takes no argument"));
+    const QString argument = needs_argument ? QString::fromStdString(args.positional(1)) : QString();
 
-    AbortList list;
-    list.read_file(file);
-    if (action == "show") {
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            const AbortUnit u = list.unit(i);
-            out << i + 1 << "\t" << u.name << "\t" << ip_to_text(u.ip) << "\t" << u.port << "\n";
-        }
-        return kExitDone;
-    }
-    const QString argument = QString::fromStdString(args.positional(1));
-    if (action == "remove") {
-        const int index = find_unit(list, argument);
-        if (index < 0) return args.failed(err, "no unit " + argument.toStdString() + " in the list");
-        const AbortUnit gone = list.unit(static_cast<std::size_t>(index));
-        list.remove(static_cast<std::size_t>(index));
-        if (!list.write_file(file)) return args.failed(err, "cannot write " + file);
-        out << "removed " << describe(gone) << "\n";
-        return kExitDone;
-    }
-
+    // What an edit brings, checked before anything is read or locked: bad input changes nothing.
     std::vector<AbortUnit> incoming;
     if (action == "add") {
         auto u = unit_from(argument, args.value_of("port"), args.value_of("name"));
-        if (!u) return args.bad_usage(err, "a unit needs a valid IP address and a port of 1 to 65535");
-        if (list.find_address(u->ip) >= 0)
-            return args.failed(err, ip_to_text(u->ip) + " is in the list already; remove it first");
+        if (!u) return args.bad_usage(err, "a unit needs a valid IP address and a port of 1 to 65535 (decimal)");
         incoming.push_back(*u);
-    } else {
+    } else if (action == "import-csv") {
         if (const std::string why = input_file_refusal(argument.toStdString()); !why.empty())
             return args.bad_usage(err, argument.toStdString() + ": " + why);
         QFile csv(argument);
@@ -176,14 +170,56 @@ int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ost
             auto u = fields.size() >= 2 && fields.size() <= 3
                          ? unit_from(fields[1], fields.value(2), fields[0].trimmed())
                          : std::nullopt;
-            // A first line of column titles is allowed.
-            if (!u && line_number == 1 && !ip_from_text(fields.value(1).trimmed().toStdString())) continue;
+            if (!u && line_number == 1 && is_title_line(fields)) continue;
             if (!u)
                 return args.bad_usage(err, argument.toStdString() + " line " + std::to_string(line_number) +
-                                               ": expected NAME,IP[,PORT]; nothing was imported");
+                                               ": expected NAME,IP[,PORT] (PORT a decimal number 1..65535); nothing "
+                                               "was imported");
             incoming.push_back(*u);
         }
     }
+
+    // An edit holds the folder from reading the list to writing it, so edits made at the same time
+    // all land; one made while the application runs on the folder is refused.
+    std::unique_ptr<QLockFile> lock;
+    if (action != "show") {
+        lock = cli_lock_app_folder(args, folder, err, kListTurnWaitMs);
+        if (!lock) return kExitFailed;
+    }
+    AbortList list;
+    list.read_file(file);
+    const AbortListReading reading = list.reading();
+    const std::string damage = reading.whole ? std::string() : abort_list_damage_text(file, reading);
+    if (action == "show") {
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            const AbortUnit u = list.unit(i);
+            out << i + 1 << "\t" << u.name << "\t" << ip_to_text(u.ip) << "\t" << u.port << "\n";
+        }
+        if (!reading.whole)
+            return args.failed(err, damage + "; only the " + std::to_string(list.count()) + " units shown were read");
+        return kExitDone;
+    }
+    if (!reading.whole) {
+        if (!args.is_set("force"))
+            return args.failed(err, damage + ". Nothing was changed. With --force the list is written as read (" +
+                                        std::to_string(list.count()) + " units) with this change, after a copy of "
+                                        "the file is kept in " + abort_list_copy_folder(folder.toStdString()));
+        err << "ondrel-cli abort-list: " << damage << "; writing the " << list.count()
+            << " units read over it (--force), a copy of the file is kept in "
+            << abort_list_copy_folder(folder.toStdString()) << "\n";
+    }
+    std::string why;
+    if (action == "remove") {
+        const int index = find_unit(list, argument);
+        if (index < 0) return args.failed(err, "no unit " + argument.toStdString() + " in the list");
+        const AbortUnit gone = list.unit(static_cast<std::size_t>(index));
+        list.remove(static_cast<std::size_t>(index));
+        if (!write_abort_list(folder.toStdString(), list, &why)) return args.failed(err, why);
+        out << "removed " << describe(gone) << "\n";
+        return kExitDone;
+    }
+    if (action == "add" && list.find_address(incoming.front().ip) >= 0)
+        return args.failed(err, ip_to_text(incoming.front().ip) + " is in the list already; remove it first");
     // All or nothing: an address already listed takes the new name and port.
     std::size_t added = 0, updated = 0;
     for (const AbortUnit& u : incoming) {
@@ -192,7 +228,7 @@ int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ost
             return args.failed(err, "the list holds at most " + std::to_string(kMaxAbortUnits) + " units; nothing was changed");
         ++(known ? updated : added);
     }
-    if (!list.write_file(file)) return args.failed(err, "cannot write " + file);
+    if (!write_abort_list(folder.toStdString(), list, &why)) return args.failed(err, why);
     if (action == "add")
         out << "added " << describe(incoming.front()) << "\n";
     else
@@ -215,9 +251,28 @@ int abort_all(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     ctx->op = &op;
     set_app_folder(*ctx, folder);
     declare_abort_components(ctx->vm);
-    load_abort_unit_list(*ctx);
-    const AbortList& list = ctx->state.abort_units;
-    if (list.count() == 0) return args.failed(err, "the abort list in " + folder.toStdString() + " is empty");
+    AbortList& list = ctx->state.abort_units;
+    const std::string file = abort_list_file(*ctx);
+    list.read_file(file);
+    list.recount();
+    // A damaged list is aborted as far as it can be read, the units behind a damaged entry too, and
+    // what could not be read is said loudly: those units may still be on the air.
+    const AbortListReading reading = list.reading();
+    std::size_t unreadable = 0;
+    if (!reading.whole) {
+        for (const AbortEntryBytes& e : reading.readable_behind) list.add(decode_abort_entry(e));
+        unreadable = reading.not_read - reading.readable_behind.size();
+        err << "WARNING: " << abort_list_damage_text(file, reading) << "\n";
+        if (!reading.readable_behind.empty())
+            err << "WARNING: the " << reading.readable_behind.size()
+                << " readable entries behind the damage are contacted too\n";
+        if (unreadable)
+            err << "WARNING: " << unreadable << (unreadable == 1 ? " entry" : " entries")
+                << " of the list could not be read: their units are NOT contacted\n";
+    }
+    if (list.count() == 0)
+        return args.failed(err, "the abort list in " + folder.toStdString() +
+                                    (reading.whole ? " is empty" : " holds no unit that could be read: NO unit was contacted"));
     std::size_t first = 0, last = list.count() - 1;
     if (args.is_set("only")) {
         const int index = find_unit(list, args.value_of("only"));
@@ -232,24 +287,34 @@ int abort_all(const std::vector<std::string>& argv, std::ostream& out, std::ostr
         CtrlCPressesCancel ctrl_c(*ctx);
         completed = run_system_wide_abort(*ctx, !args.is_set("test"), first, last, &results);
     }
-    std::size_t failed = 0;
+    std::size_t failed = 0, refused = 0;
     for (const AbortUnitResult& r : results) {
         out << (r.contacted ? "contacted" : "failed") << "\t" << describe(list.unit(r.index));
-        if (r.contacted) out << "\treply code " << r.reply_code;
+        if (r.replied) out << "\treply code " << r.reply_code;
+        if (!r.refusal.isEmpty()) out << " " << r.refusal.simplified().toStdString();
         out << "\n";
         if (!r.contacted) ++failed;
+        if (r.replied && !r.contacted) ++refused;
     }
     if (!completed) {
         // The status window's newest line says so, as in the window.
         const QStringList status = ctx->c("memo_abort_status").lines();
         return args.failed(err, (status.isEmpty() ? kAbortCancelledLine : status.value(1, status.first())).toStdString());
     }
-    if (failed) return args.failed(err, std::to_string(failed) + " of " + std::to_string(results.size()) +
-                                            " units could not be contacted");
+    if (failed)
+        return args.failed(err, std::to_string(failed) + " of " + std::to_string(results.size()) +
+                                    " units could not be contacted" +
+                                    (refused ? " (" + std::to_string(refused) + " refused)" : std::string()) +
+                                    (unreadable ? "; " + std::to_string(unreadable) + " unreadable entries of the "
+                                                  "list were NOT contacted" : std::string()));
+    if (!reading.whole)
+        return args.failed(err, "the abort list is damaged: " +
+                                    (unreadable ? std::to_string(unreadable) + " of its entries could not be read and "
+                                                  "were NOT contacted" : std::string("see the warning above")));
     return kExitDone;
 }
 
-const CliRegistration list_command({"abort-list", "show|add IP [--name NAME] [--port PORT]|remove NAME|IP|import-csv FILE [--app-folder DIR]",
+const CliRegistration list_command({"abort-list", "show|add IP [--name NAME] [--port PORT]|remove NAME|IP|import-csv FILE [--force] [--app-folder DIR]",
                                     "Show or edit the units the system-wide abort contacts.", abort_list});
 const CliRegistration all_command({"abort-all", "[--test] [--only NAME|IP] [--app-folder DIR]",
                                    "Abort the alert on every listed unit (or test them) and print each result.",

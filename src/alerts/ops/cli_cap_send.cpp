@@ -89,8 +89,7 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
             for (int i = 0; i < 2; ++i) {
                 if (wav[i].isEmpty()) continue;
                 // The message's own audio may be MP3: it is converted without the WAV checks.
-                converted[i] = from_message[i] ? convert_audio(ctx, wav[i])
-                                               : select_audio_file(ctx, AudioSection::Eas, wav[i]);
+                converted[i] = convert_cap_audio(ctx, wav[i], from_message[i]);
                 if (!converted[i]) return false;
             }
             if (converted[0]) plan.english_raw = converted[0]->raw_path;

@@ -27,9 +27,6 @@ constexpr int kTestRetries = 1;
 const QString kSaveTitle = "Save RS-232 Terminal Log";
 const QString kSaveFilter = "Text File|*.txt";
 constexpr std::string_view kTestFailedText = "An error occurred while trying to run the test";
-constexpr std::string_view kCannotOpenPort =
-    "Unable to Open the Communications Port.  Check COM Port Settings and Insure no other Programs are using the "
-    "Port.";
 
 std::vector<std::function<void(AppContext&)>>& clear_hooks() {
     static std::vector<std::function<void(AppContext&)>> hooks;
@@ -192,11 +189,9 @@ void bind_terminal_page(AppContext& ctx) {
 bool btn_term_click(AppContext& ctx) {
     const std::string text = terminal_transmit_text(ctx.c("spnStartCode").position(), s(ctx.c("edTerm").text()),
                                                     ctx.c("spnEndCode").position());
-    if (text.empty()) return false;
-    if (!serial_open(ctx)) {
-        if (ctx.op) ctx.op->message(q(kCannotOpenPort), "Terminal", Operator::Icon::Error);
-        return false;
-    }
+    // The text goes out on the link that is open, never on a port opened for it: on a TCP site a serial
+    // port of the PC may lead to another device altogether. Without an open serial link nothing is sent.
+    if (text.empty() || !serial_is_open(ctx)) return false;
     Bytes reply;
     text_exchange(ctx, Bytes(text.begin(), text.end()), 0, reply, kTerminalTimeoutMs);
     return true;

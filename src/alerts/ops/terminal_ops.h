@@ -25,7 +25,8 @@ const QStringList& terminal_components();
 // handlers.
 void bind_terminal_page(AppContext& ctx);
 
-// "TRANSMIT" (btnTermClick): true when something was sent.
+// "TRANSMIT" (btnTermClick): sends the text on the open serial link; true when something was sent.
+// Nothing is sent when the text is empty or no serial link is open (it opens no port of its own).
 bool btn_term_click(AppContext& ctx);
 // "Clear Screen": empties the terminal and whatever else registered to be cleared with it (the
 // S-record list of the Flash page).

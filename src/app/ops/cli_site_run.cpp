@@ -166,8 +166,9 @@ std::optional<std::string> cli_site(const CliArgs& args, const QString& app_fold
     return name;
 }
 
-std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err) {
-    auto lock = claim_single_instance(app_folder);
+std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                               int wait_ms) {
+    auto lock = wait_ms > 0 ? claim_single_instance_in_turn(app_folder, wait_ms) : claim_single_instance(app_folder);
     if (!lock)
         args.failed(err, "the application folder " + app_folder.toStdString() +
                              " is in use by the running application or another command; close it or wait, then "

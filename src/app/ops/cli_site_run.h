@@ -87,6 +87,9 @@ std::optional<std::string> cli_site(const CliArgs& args, const QString& app_fold
                                     bool may_be_new, int* status = nullptr);
 // Holds the application folder for a command's run, as a running copy of the application does;
 // nullptr after a message on err when a running copy or another command holds it (exit kExitFailed).
-std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err);
+// With wait_ms, a folder held by another command is waited for up to that long, so commands started
+// together all run in turn.
+std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                               int wait_ms = 0);
 
 }  // namespace ondrel

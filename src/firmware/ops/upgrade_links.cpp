@@ -32,7 +32,8 @@ void tell(AppContext& ctx, const QString& text) {
 void take_main_serial_port(AppContext& ctx) {
     const int port = links(ctx).port_number;
     if (port < 1 || port > 32) return;
-    const QString device = QString::fromStdString(direct_device_text(port));
+    // Written with a space behind "COM" here (the port chooser writes it without); both read back alike.
+    const QString device = QString::fromStdString(std::string(kDirectDevicePrefix)) + " " + QString::number(port);
     ctx.c("edUpgradeComs").setText(device);
     ctx.c("edit_comm_device").setText(device);
     upgrade_state(ctx).com_port = port;

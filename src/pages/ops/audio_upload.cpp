@@ -146,6 +146,60 @@ QString find_audio_converter(const AppContext& ctx) {
     return QStandardPaths::findExecutable("sox");
 }
 
+namespace {
+
+constexpr int kInfoTimeoutMs = 60000;
+constexpr std::int64_t kRawBytesPerSecond = 16000;
+
+// How long the recording lasts, in seconds: from its WAV header when it is a WAV file (its frames for
+// PCM, its average byte rate otherwise), else as the converter itself reports it ("--i -D").
+std::optional<double> recording_seconds(const QString& converter, const QString& path) {
+    const WavSummary wav = read_wav_file(QFile::encodeName(path).toStdString());
+    if (wav.usable()) {
+        const bool pcm = wav.format_tag == 1 || wav.format_tag == 0xFFFE;
+        if (pcm && wav.block_align > 0 && wav.sample_rate > 0)
+            return static_cast<double>(wav.data_size / wav.block_align) / wav.sample_rate;
+        if (wav.bytes_per_second > 0) return static_cast<double>(wav.data_size) / wav.bytes_per_second;
+    }
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(converter, {"--i", "-D", QFileInfo(path).absoluteFilePath()});
+    if (!p.waitForStarted(-1)) return std::nullopt;
+    if (!EventPump::wait_until([&p] { return p.state() == QProcess::NotRunning; }, kInfoTimeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double seconds = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble(&ok);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !ok || seconds < 0) return std::nullopt;
+    return seconds;
+}
+
+QString seconds_text(double s) { return QString::number(s, 'f', 1) + " s"; }
+
+// Why a conversion cannot be used, or empty when it can: the converter must have ended by itself with
+// status 0 and written the whole recording. A converter that cannot write its file (a full disk) may
+// say FAIL and still end with 0, so the length decides too; a little is allowed for the resampling.
+QString conversion_fault(ExternalRun run, int exit_code, const QString& raw_path, std::optional<double> seconds) {
+    if (run == ExternalRun::FailedToStart) return "The converter could not be started.";
+    if (run == ExternalRun::TimedOut)
+        return "The converter did not finish within " + QString::number(kConvertTimeoutMs / 1000) +
+               " seconds and was stopped.";
+    if (exit_code < 0) return "The converter crashed.";
+    if (exit_code != 0) return "The converter ended with exit status " + QString::number(exit_code) + ".";
+    const QFileInfo raw(raw_path);
+    if (!raw.isFile()) return "The converter wrote no audio.";
+    if (!seconds) return "The length of the recording cannot be told, so the conversion cannot be checked.";
+    const double expected = *seconds * kRawBytesPerSecond;
+    if (static_cast<double>(raw.size()) < expected * 0.99 - kRawBytesPerSecond / 10.0)
+        return "The converted audio lasts " + seconds_text(static_cast<double>(raw.size()) / kRawBytesPerSecond) +
+               " of the recording's " + seconds_text(*seconds) + ".";
+    return {};
+}
+
+}  // namespace
+
 std::optional<ConvertedAudio> convert_audio(AppContext& ctx, const QString& path) {
     const QString converter = find_audio_converter(ctx);
     if (converter.isEmpty()) {
@@ -163,15 +217,21 @@ std::optional<ConvertedAudio> convert_audio(AppContext& ctx, const QString& path
     // converter's dither the same way each time, so one recording always converts to the same bytes.
     const QStringList args = {"-R", QFileInfo(path).absoluteFilePath(), "-t", "raw", "-e", "signed", "-b", "16", "-B",
                               "eas_audio.raw", "channels", "1", "rate", "8k"};
-    const ExternalRun run = run_external_program(converter, args, out.folder->path(), kConvertTimeoutMs);
-    if (run == ExternalRun::FailedToStart || !QFileInfo::exists(out.raw_path)) {
-        error(ctx, kConvertFailedText, kConvertFailedTitle);
+    int exit_code = -1;
+    const ExternalRun run = run_external_program(converter, args, out.folder->path(), kConvertTimeoutMs, &exit_code);
+    const QString fault = conversion_fault(run, exit_code, out.raw_path,
+                                           run == ExternalRun::Ended && exit_code == 0
+                                               ? recording_seconds(converter, path)
+                                               : std::nullopt);
+    if (!fault.isEmpty()) {
+        error(ctx, kConvertFailedText + "\n\n" + fault, kConvertFailedTitle);
         return std::nullopt;
     }
     return out;
 }
 
-std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path) {
+std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path,
+                                                const std::function<void(bool)>& converting) {
     QString path = wav_path;
     if (path.isEmpty()) path = ctx.op->choose_open_file("Alert Audio File", "WAV Audio Files (*.wav)", {});
     if (path.isEmpty()) return std::nullopt;
@@ -186,7 +246,10 @@ std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection se
     if (section == AudioSection::Eas && wav.duration_s > 120 && !ctx.op->ask_ok_cancel(kEasTruncateText, kTruncateTitle))
         return std::nullopt;
 
-    return convert_audio(ctx, path);
+    if (converting) converting(true);
+    auto converted = convert_audio(ctx, path);
+    if (converting) converting(false);
+    return converted;
 }
 
 AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,12 +48,16 @@ struct ConvertedAudio {
 };
 
 // Converts any audio file the converter reads (WAV, MP3 ...) without the WAV checks; empty after a
-// message when there is no converter or the conversion fails.
+// message when there is no converter or the conversion fails: the converter did not start, ran past
+// its time-out, ended with a status other than 0, or wrote less than the recording's length (taken
+// from a WAV file's header, else from the converter's own "--i -D").
 std::optional<ConvertedAudio> convert_audio(AppContext& ctx, const QString& path);
 
 // Select audio file: asks for the file (unless one is given), checks it, asks the truncation
 // question for the section, converts it. Empty after a message, a cancelled question or dialog.
-std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path = {});
+// converting, when given, is told when the conversion starts (true) and ends (false).
+std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection section, const QString& wav_path = {},
+                                                const std::function<void(bool)>& converting = {});
 
 struct AudioUploadResult {
     bool done = false;           // every chunk and the end command went out
