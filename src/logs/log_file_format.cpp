@@ -110,12 +110,18 @@ std::optional<ClosingMarker> parse_closing_marker(std::string_view line) {
     return ClosingMarker{static_cast<std::uint16_t>(*index), *stamp};
 }
 
-std::optional<std::uint32_t> resume_time_stamp(std::string_view log_text) {
+std::optional<ClosingMarker> resume_marker(std::string_view log_text) {
     while (!log_text.empty() && (log_text.back() == '\n' || log_text.back() == '\r')) log_text.remove_suffix(1);
     std::size_t nl = log_text.find_last_of("\r\n");
     std::string_view last = nl == std::string_view::npos ? log_text : log_text.substr(nl + 1);
     auto marker = parse_closing_marker(last);
     if (!marker || !is_valid_log_time_stamp(marker->time_stamp)) return std::nullopt;
+    return marker;
+}
+
+std::optional<std::uint32_t> resume_time_stamp(std::string_view log_text) {
+    auto marker = resume_marker(log_text);
+    if (!marker) return std::nullopt;
     return marker->time_stamp;
 }
 

@@ -94,6 +94,8 @@ std::optional<ClosingMarker> parse_closing_marker(std::string_view line);
 // (a final line break does not start a new line); nullopt when that line holds no marker or the
 // time stamp lies outside the valid range.
 std::optional<std::uint32_t> resume_time_stamp(std::string_view log_text);
+// The whole marker on that last line, under the same conditions.
+std::optional<ClosingMarker> resume_marker(std::string_view log_text);
 // A download writes the marker when it asked for a record after index 0 (the next index is above
 // 1), the total is above 1 and the last time stamp received is above the first valid one.
 bool should_write_closing_marker(unsigned next_index, unsigned total, std::uint32_t last_time_stamp);

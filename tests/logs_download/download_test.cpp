@@ -275,7 +275,7 @@ TEST_F(LogsTest, AbortStopsWithoutClosingMarker) {
     ASSERT_EQ(download().outcome, Outcome::Completed);
     EXPECT_EQ(record_indexes(), (std::vector<unsigned>{10, 9, 8, 7, 6, 5, 4, 3}));
     const std::string resumed = log_text();
-    EXPECT_EQ(resumed, stopped + new_header(header_time(resumed, stopped.size()), ", 8 Records\r\n") +
+    EXPECT_EQ(resumed, stopped + new_header(header_time(resumed, stopped.size()), ", 7 Records\r\n") +
                            records_text(4, 10) + marker(10, unit_log().records[9].time_stamp));
 }
 

@@ -94,9 +94,9 @@ QByteArray file_tail(const QString& path, qint64 bytes) {
 
 std::string_view view(const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); }
 
-// The time stamp the previous download left in the closing marker on the file's last line.
-std::optional<std::uint32_t> held_time_stamp(const QString& path) {
-    return resume_time_stamp(view(file_tail(path, kResumeTailBytes)));
+// The closing marker the previous download left on the file's last line.
+std::optional<ClosingMarker> held_marker(const QString& path) {
+    return resume_marker(view(file_tail(path, kResumeTailBytes)));
 }
 
 // The busy panel of a download and the clean-up that puts the page back, whichever way it ends.
@@ -239,7 +239,9 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
     const std::optional<LogFilter> filter = log_filter(log_filter_kind(ctx.c("radbtn_log_filter").itemIndex()));
     const QString path = q(ctx.state.site_log_file);
     // The log file is what the memo shows; the marker the last download left is on its last line.
-    std::optional<std::uint32_t> held = held_time_stamp(path);
+    const std::optional<ClosingMarker> previous = held_marker(path);
+    std::optional<std::uint32_t> held;
+    if (previous) held = previous->time_stamp;
     RecordReader reader(ctx);
     std::map<unsigned, LogRecordReply> fetched;  // records already read while looking for the stored one
 
@@ -306,7 +308,8 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
     // Where the next download is to resume when this one stops early: the last record stored (or
     // passed over as already stored), else where the previous download ended.
     std::optional<ClosingMarker> last_good;
-    if (held) last_good = ClosingMarker{static_cast<std::uint16_t>(index), *held};
+    if (previous) last_good = *previous;
+    else if (held) last_good = ClosingMarker{static_cast<std::uint16_t>(index > 1 ? index - 1 : index), *held};
     bool stopped_on_write = false;
     bool stopped_early = false;
     result.outcome = LogDownloadResult::Outcome::Completed;
