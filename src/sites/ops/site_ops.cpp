@@ -147,6 +147,7 @@ void set_site_files(AppContext& ctx, const std::string& name) {
 }
 
 SiteFileLoad load_site_file(AppContext& ctx, const std::string& path) {
+    take_lock_conflict();  // one met earlier is not this file's
     const bool read = ctx.cfg().load(path);
     // Another process kept the file locked past the wait: what was read is not the file, and nothing
     // is written over it.
