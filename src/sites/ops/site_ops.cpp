@@ -102,7 +102,8 @@ void move_log(const std::string& from, const std::string& to) {
 // Copies an unreadable site file to NAME.cfg.unreadable-DATE (owner-only, never over another copy).
 bool keep_copy_aside(const std::string& path) {
     std::string content;
-    if (!read_whole_file(path, content)) return false;
+    // A file longer than any site file is not copied (it stays as the only copy, left alone).
+    if (!read_whole_file(path, content, kMaxSiteFileBytes)) return false;
     const std::string stamp =
         s(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
     for (int n = 1; n < 100; ++n) {
