@@ -107,11 +107,12 @@ bool open_for_reading(const std::string& path, ConfigFileHandle& h) {
 }
 
 bool is_config_file(const std::string& path) {
+    const std::uint64_t conflicts = lock_conflicts_so_far();
     ConfigFileHandle h;
     if (!file_exists(path) || !h.file.open(path, RawFile::Mode::ReadOnly)) return false;
     bool ok = accept_header(h);
     h.clear();
-    return ok || is_header_only_config_file(path);
+    return ok || (lock_conflicts_so_far() == conflicts && is_header_only_config_file(path));
 }
 
 bool create_config_file(const std::string& path, ConfigFileHandle& h) {

@@ -20,6 +20,7 @@ namespace ondrel {
 namespace {
 
 thread_local std::optional<LockConflict> last_conflict;
+thread_local std::uint64_t conflict_count = 0;
 
 // POSIX has no lock wait with a time limit: the wait blocks in F_SETLKW, and a one-shot timer aimed
 // at this thread interrupts it at the deadline with a signal whose handler does nothing.
@@ -93,6 +94,7 @@ void note_conflict(int fd, const struct flock& wanted, const std::string& path) 
     c.path = path;
     if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) c.pid = probe.l_pid;
     last_conflict = c;
+    ++conflict_count;
 }
 
 // Holds an advisory lock on a byte range for the time of one transfer.
@@ -136,6 +138,8 @@ int& lock_wait_limit_ms() {
     return limit;
 }
 
+std::uint64_t lock_conflicts_so_far() { return conflict_count; }
+
 std::optional<LockConflict> take_lock_conflict() {
     std::optional<LockConflict> c = last_conflict;
     last_conflict.reset();
@@ -150,13 +154,17 @@ std::string describe_lock_conflict(const LockConflict& c) {
 
 RawFile::~RawFile() { close(); }
 
-RawFile::RawFile(RawFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+RawFile::RawFile(RawFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), lock_refused_(other.lock_refused_) {
+    other.fd_ = -1;
+}
 
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        lock_refused_ = other.lock_refused_;
         other.fd_ = -1;
     }
     return *this;
@@ -194,6 +202,7 @@ bool RawFile::open(const std::string& path, Mode mode) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     path_ = path;
+    lock_refused_ = false;
     return true;
 }
 
@@ -213,8 +222,12 @@ std::int64_t RawFile::size() const {
 
 std::int64_t RawFile::read_at(std::int64_t offset, void* dst, std::size_t n) const {
     if (fd_ < 0 || offset < 0) return -1;
+    if (lock_refused_) return -1;
     RangeLock lock(fd_, F_RDLCK, offset, n, path_);
-    if (lock.busy()) return -1;
+    if (lock.busy()) {
+        lock_refused_ = true;
+        return -1;
+    }
     std::size_t done = 0;
     auto* out = static_cast<char*>(dst);
     while (done < n) {
@@ -231,8 +244,12 @@ std::int64_t RawFile::read_at(std::int64_t offset, void* dst, std::size_t n) con
 
 bool RawFile::write_at(std::int64_t offset, const void* src, std::size_t n) {
     if (fd_ < 0 || offset < 0) return false;
+    if (lock_refused_) return false;
     RangeLock lock(fd_, F_WRLCK, offset, n, path_);
-    if (lock.busy()) return false;
+    if (lock.busy()) {
+        lock_refused_ = true;
+        return false;
+    }
     std::size_t done = 0;
     const auto* in = static_cast<const char*>(src);
     while (done < n) {

@@ -38,6 +38,9 @@ public:
 private:
     int fd_ = -1;
     std::string path_;  // for the message when another process holds a lock on it
+    // Another process held a lock past the wait: the file's later transfers fail at once instead of
+    // waiting again, so a reader of many pieces waits once.
+    mutable bool lock_refused_ = false;
 };
 
 // Every positioned read and write locks its range. A lock another process holds is waited for at most
@@ -49,6 +52,9 @@ struct LockConflict {
 };
 // The last lock wait that ran out on this thread since the last call, if any.
 std::optional<LockConflict> take_lock_conflict();
+// How many lock waits have run out on this thread: a reader compares it before and after reading a file,
+// and stops trying other ways to read a file another process keeps locked.
+std::uint64_t lock_conflicts_so_far();
 // "PATH: locked by process N (waited 5 s); try again when it is done".
 std::string describe_lock_conflict(const LockConflict& c);
 

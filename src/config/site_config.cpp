@@ -76,6 +76,7 @@ void SiteConfig::load_header_only() {
 }
 
 bool SiteConfig::load(const std::string& path) {
+    const std::uint64_t conflicts = lock_conflicts_so_far();
     ConfigFileHandle h;
     load_gaps.clear();
     if (path.empty() || !file_exists(path)) {
@@ -83,6 +84,11 @@ bool SiteConfig::load(const std::string& path) {
         return false;
     }
     if (!open_for_update(path, h)) {
+        // Another process keeps the file locked: not read at all (the caller reports the conflict).
+        if (lock_conflicts_so_far() != conflicts) {
+            set_defaults();
+            return false;
+        }
         // A file holding only the header (created, no block written yet) is a configuration file
         // without blocks: every block is missing.
         if (is_header_only_config_file(path)) {

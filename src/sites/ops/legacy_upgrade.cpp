@@ -32,7 +32,9 @@ bool move_into(const std::string& file, const std::string& folder) {
     const std::string target = folder + s(from.fileName());
     if (QFileInfo(q(target)).canonicalFilePath() == from.canonicalFilePath()) return true;
     std::string content;
-    if (!read_whole_file(file, content) || !write_file_atomically(target, content.data(), content.size()))
+    // Bounded by the longest site file: a file padded past it is left where it is.
+    if (!read_whole_file(file, content, kMaxSiteFileBytes) ||
+        !write_file_atomically(target, content.data(), content.size()))
         return false;
     return QFile::remove(from.filePath());
 }

@@ -102,7 +102,8 @@ void move_log(const std::string& from, const std::string& to) {
 // Copies an unreadable site file to NAME.cfg.unreadable-DATE (owner-only, never over another copy).
 bool keep_copy_aside(const std::string& path) {
     std::string content;
-    if (!read_whole_file(path, content)) return false;
+    // A file longer than any site file is not copied (it stays as the only copy, left alone).
+    if (!read_whole_file(path, content, kMaxSiteFileBytes)) return false;
     const std::string stamp =
         s(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
     for (int n = 1; n < 100; ++n) {
@@ -147,6 +148,7 @@ void set_site_files(AppContext& ctx, const std::string& name) {
 }
 
 SiteFileLoad load_site_file(AppContext& ctx, const std::string& path) {
+    take_lock_conflict();  // one met earlier is not this file's
     const bool read = ctx.cfg().load(path);
     // Another process kept the file locked past the wait: what was read is not the file, and nothing
     // is written over it.
