@@ -135,12 +135,11 @@ TEST_F(BootLoaderTest, SerialHeaderTakesAnyReplyAndTheReadBackJudges) {
     serial_unit();
     ASSERT_TRUE(enter_boot_loader(ctx(), {}));
     const Bytes image = make_synthetic_image("Eas+", 0x80011, 64);
-    loader().faults.nak_record = 2;  // the header, after the one data record
+    loader().faults.nak_from_record = 2;  // the header, after the one data record, and its resend
     ProgramResult r = program_image(ctx(), 0x30000, {}, nullptr, write_image("small.bin", image), false);
     EXPECT_TRUE(r.ok) << r.failure.toStdString();
     EXPECT_EQ(loader().serial_log.back(), "S9030000FC") << "the programming was ended, not abandoned";
 
-    loader().faults.nak_record = 2;
     loader().blocks = 0;
     r = program_image(ctx(), 0x50000, {}, nullptr, write_image("small.bin", image));
     EXPECT_FALSE(r.ok);

@@ -72,8 +72,9 @@ TEST_F(FlashPageTest, ARefusedRecordIsCaughtByTheReadBack) {
         app.op.files.push_back(QString::fromStdString(path));
         c("cb_flash_verify").setChecked(verify);
         EXPECT_TRUE(btnSRecClick(ctx()));
+        sim::reset_unit(engine());  // out of the boot loader the last send left it in
         loader().blocks = 0;
-        loader().faults.nak_record = 3;
+        loader().faults.nak_from_record = 3;
         std::fill(loader().flash.begin() + 0x30000, loader().flash.begin() + 0x40000, std::uint8_t{0xFF});
         return btnFlashClick(ctx());
     };
@@ -81,7 +82,7 @@ TEST_F(FlashPageTest, ARefusedRecordIsCaughtByTheReadBack) {
     EXPECT_EQ(send(true), 3);
     ASSERT_EQ(app.op.titles(), std::vector<QString>{"FLASH Program Failed"});
     EXPECT_EQ(app.op.messages[0].text, "An Error Occurred while Programming the FLASH\n\nThe flash does not hold the "
-                                       "image: at 0x030040 it reads 0xFF where the image has 0x03 (32 bytes differ)");
+                                       "image: at 0x030040 it reads 0xFF where the image has 0x03 (192 bytes differ)");
 }
 
 TEST_F(FlashPageTest, ARefusedFileLeavesOnlyTheErrorText) {
