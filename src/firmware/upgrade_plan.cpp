@@ -110,13 +110,28 @@ std::string card_error_line(int state) {
     return std::string("!!! Error upgrading the Torvel firmware, ") + kWhy[i];
 }
 
-std::vector<std::string> completion_texts(int files_upgraded, int errors, const std::string& after_message) {
+std::string interrupted_line(FirmwareKind kind) {
+    return std::string("The ") + kTexts[at(kind)].status_name +
+           " was being programmed when the upgrade stopped: it is incomplete in the Varnix and must be programmed "
+           "again";
+}
+
+std::vector<std::string> completion_texts(const RunEnd& end, const std::string& after_message) {
+    // Inserted at the top one after the other: the box reads them in the reverse order.
     std::vector<std::string> out = {"", dash_line(), ""};
-    if (files_upgraded > 0)
+    if (end.left_in_boot_loader) {
+        out.push_back(kLeftInBootLoader);
+        out.push_back("");
+    }
+    if (end.interrupted) {
+        out.push_back(interrupted_line(*end.interrupted));
+        if (end.files_upgraded > 0) out.push_back("");
+    }
+    if (end.files_upgraded > 0)
         out.push_back(after_message.empty() ? kBuiltInCompletion : after_message);
-    else
+    else if (!end.interrupted)
         out.push_back(kNothingUpgraded);
-    if (errors > 0) {
+    if (end.errors > 0) {
         out.push_back("");
         out.push_back(kErrorsOccurred);
         out.push_back("");

@@ -83,8 +83,26 @@ std::string corrupt_file_line(FirmwareKind kind);
 // "!!! Error upgrading the Torvel firmware, ..." for the card upload's failure states 1 to 3.
 std::string card_error_line(int state);
 
+// How a run ended, for its summary.
+struct RunEnd {
+    int files_upgraded = 0;
+    int errors = 0;
+    // The mainboard file whose programming had begun when the run failed: that part of the flash is
+    // no longer what it was.
+    std::optional<FirmwareKind> interrupted;
+    // The run failed after the unit was sent into its boot loader, and no reset followed: the unit
+    // stays there (and answers no other command) until it is restarted.
+    bool left_in_boot_loader = false;
+};
+// The summary's line for an interrupted programming, and the one that says how to restart the unit.
+std::string interrupted_line(FirmwareKind kind);
+inline constexpr const char* kLeftInBootLoader =
+    "The Varnix may still be running its boot loader and answers no other command until it is restarted: press "
+    "\"Reboot Hardware\" on the Advanced Firmware Upgrade panel (command line: ondrel-cli firmware reboot), or "
+    "power-cycle the Varnix, then run the upgrade again.";
+
 // What the run ends with, in the order the texts are inserted (each at the top of the box).
-std::vector<std::string> completion_texts(int files_upgraded, int errors, const std::string& after_message);
+std::vector<std::string> completion_texts(const RunEnd& end, const std::string& after_message);
 
 // The information box: a text inserted at the top keeps its own lines in order ("\r\n" or "\n" ends a
 // line), so the box reads newest first.

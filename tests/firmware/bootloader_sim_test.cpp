@@ -129,6 +129,23 @@ TEST_F(BootLoaderTest, SerialRefusedRecordEndsWithEscapeAndNoHeader) {
     EXPECT_EQ(flash(0x50000, 32), Bytes(32, 0xFF));
 }
 
+// Any reply to the image header will do: a boot loader that answers it otherwise does not fail a good
+// programming, and the read-back is what tells whether the header landed.
+TEST_F(BootLoaderTest, SerialHeaderTakesAnyReplyAndTheReadBackJudges) {
+    serial_unit();
+    ASSERT_TRUE(enter_boot_loader(ctx(), {}));
+    const Bytes image = make_synthetic_image("Eas+", 0x80011, 64);
+    loader().faults.nak_from_record = 2;  // the header, after the one data record, and its resend
+    ProgramResult r = program_image(ctx(), 0x30000, {}, nullptr, write_image("small.bin", image), false);
+    EXPECT_TRUE(r.ok) << r.failure.toStdString();
+    EXPECT_EQ(loader().serial_log.back(), "S9030000FC") << "the programming was ended, not abandoned";
+
+    loader().blocks = 0;
+    r = program_image(ctx(), 0x50000, {}, nullptr, write_image("small.bin", image));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.failure.startsWith("The flash does not hold the image: at 0x050000")) << r.failure.toStdString();
+}
+
 TEST_F(BootLoaderTest, EthernetMemoryDumpTakes17Reads) {
     tcp_unit();
     const Bytes image = make_synthetic_image("Eas+", 0x80010, 0x10000);

@@ -55,6 +55,36 @@ TEST_F(FlashPageTest, AnSrecCatFileIsSentOverSerialAndLandsInFlash) {
     EXPECT_FALSE(c("pnlULoad").visible());
 }
 
+// Every command of the send needs a reply, whatever it says; a record the boot loader refused is then
+// caught by reading the flash back, unless the page's "Verify after Programming" is cleared.
+TEST_F(FlashPageTest, ARefusedRecordIsCaughtByTheReadBack) {
+    serial_unit();
+    const std::string path = ctx().folders.app_folder + "app.mot";
+    {
+        std::ofstream mot(path, std::ios::binary);
+        mot << "S00600004844521B\r\n";
+        for (std::uint32_t at = 0; at < 256; at += 32)
+            mot << firmware::format_srecord(2, 0x30000 + at, Bytes(32, static_cast<std::uint8_t>(at / 32 + 1))) << "\r\n";
+        mot << "S804000000FB\r\n";
+    }
+    auto send = [&](bool verify) {
+        app.op.messages.clear();
+        app.op.files.push_back(QString::fromStdString(path));
+        c("cb_flash_verify").setChecked(verify);
+        EXPECT_TRUE(btnSRecClick(ctx()));
+        sim::reset_unit(engine());  // out of the boot loader the last send left it in
+        loader().blocks = 0;
+        loader().faults.nak_from_record = 3;
+        std::fill(loader().flash.begin() + 0x30000, loader().flash.begin() + 0x40000, std::uint8_t{0xFF});
+        return btnFlashClick(ctx());
+    };
+    EXPECT_EQ(send(false), 0) << "a NAK is a reply";
+    EXPECT_EQ(send(true), 3);
+    ASSERT_EQ(app.op.titles(), std::vector<QString>{"FLASH Program Failed"});
+    EXPECT_EQ(app.op.messages[0].text, "An Error Occurred while Programming the FLASH\n\nThe flash does not hold the "
+                                       "image: at 0x030040 it reads 0xFF where the image has 0x03 (192 bytes differ)");
+}
+
 TEST_F(FlashPageTest, ARefusedFileLeavesOnlyTheErrorText) {
     const QString path = QString::fromStdString(ctx().folders.app_folder + "three.mot");
     std::ofstream(path.toStdString()) << "S00600004844521B\r\nS2070300000102038E\r\nS804000000FB\r\n";
@@ -137,6 +167,35 @@ TEST_F(FlashPageTest, CommandLineProgramsAndVerifiesOverTcp) {
 
     r = cli(QStringList{"bootloader", "program", "--address", "0x1000", "--file", file} + where);
     EXPECT_EQ(r.status, 2) << "an address below 0x2000";
+}
+
+// Without --interface the dump reads the running application's memory (as the Flash page's first
+// choice does); a dump that reads nothing leaves no file.
+TEST_F(FlashPageTest, CommandLineDumpReadsTheRunningApplicationByDefault) {
+    tcp_unit();
+    const Bytes image = make_synthetic_image("Eas+", 0x80010, 0x2000);
+    std::copy(image.begin(), image.end(), loader().flash.begin() + 0x30000);
+    QDir().mkpath(QString::fromStdString(ctx().folders.app_folder) + "Configs");
+    ASSERT_TRUE(SiteConfig().save(ctx().folders.app_folder + "Configs/Demo.cfg"));
+    const QString out = QString::fromStdString(ctx().folders.app_folder + "dump.bin");
+    const QStringList args = {"bootloader", "dump", "--out", out, "--length", "0x2000",
+                              "--app-folder", QString::fromStdString(ctx().folders.app_folder), "--site", "Demo",
+                              "--tcp", "127.0.0.1:" + QString::number(tcp_port), "--password", "1234"};
+    CliRun r = cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(requests_of(0x30010).size(), 3u) << "blocks of 4064 bytes";
+    EXPECT_FALSE(loader().active) << "the unit stays in its application";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray got = f.readAll();
+    f.close();
+    EXPECT_EQ(Bytes(got.begin(), got.end()), image);
+
+    QFile::remove(out);
+    engine().set_faults({*sim::parse_fault("error=-2@0x30010")});
+    r = cli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(QFile::exists(out)) << "no empty file is left behind";
 }
 
 TEST(FirmwareCli, InfoExtractAndSrecCheck) {

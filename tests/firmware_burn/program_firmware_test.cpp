@@ -91,6 +91,30 @@ TEST_F(SRecordFile, ARecordStoredWrongIsCaughtByTheReadBack) {
         << said();
 }
 
+// The Flash page's "Program DSP" and "Program SRAM" boxes belong to that page's file. The utility's own
+// file is erased by its own records (here sector 0x30000, which holds an older application) and read
+// back afterwards whatever those boxes say.
+TEST_F(SRecordFile, ThePageBoxesDoNotShapeTheUtilitysFile) {
+    serial_unit();
+    std::fill(loader().flash.begin() + 0x30000, loader().flash.begin() + 0x40000, std::uint8_t{0x00});
+    c("cbFDSP").setChecked(true);
+    c("cbFSram").setChecked(true);
+    ASSERT_TRUE(program(kApp, write_mot())) << said();
+    EXPECT_EQ(flash(0x30000, data.size()), data);
+    std::vector<std::string> commands;
+    for (const auto& l : loader().serial_log)
+        if (l.rfind("EAS+|ERASE|", 0) == 0 || l.rfind("EAS+|PROG", 0) == 0) commands.push_back(l);
+    EXPECT_EQ(commands, (std::vector<std::string>{"EAS+|ERASE|030000", "EAS+|PROGRAM|"}));
+
+    loader().faults.corrupt_block = 5;
+    loader().blocks = 0;
+    app.op.messages.clear();
+    EXPECT_FALSE(program(kApp, write_mot()));
+    ASSERT_EQ(app.op.messages.size(), 1u) << said();
+    EXPECT_TRUE(app.op.messages[0].text.startsWith(kProgramFailed + "\n\nThe flash does not hold the image: at 0x030080"))
+        << said();
+}
+
 TEST_F(BurnTest, ALostBlockIsReportedAsAFailure) {
     tcp_unit();
     loader().faults.corrupt_block = 2;

@@ -2,6 +2,7 @@
 // the card's FTP server of this test.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QFileInfo>
 
 #include "upgrade_fixture.h"
 
@@ -53,6 +54,62 @@ TEST_F(UpgradeCli, AnyErrorMakesTheRunFail) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "Errors Occurred During the Upgrade, See Status Messages Below")) << r.out;
     EXPECT_TRUE(has(r.out, "!!! Torvel Firmware Upgrade Failed !!!")) << r.out;
+}
+
+// A card older than 3.08 is what an upgrade is for: the connect's "Torvel Version Error" is printed
+// as a warning, and the run that then completes exits 0. What a killed run left in the temporary
+// folder goes at the start.
+TEST_F(UpgradeCli, AVersionWarningAtConnectDoesNotFailACompletedRun) {
+    unit_with(0x30000, 0x30007);
+    start_ftp();
+    write_package();
+    const QString stale = QString::fromStdString(ctx().folders.app_folder) + "tmpdat/Quorra_APP_V0810.bin";
+    QDir().mkpath(QFileInfo(stale).path());
+    QFile(stale).open(QIODevice::WriteOnly);
+    const CliRun r = cli({"--select", "dsp", "--no-backup"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Torvel Version Error")) << r.err;
+    EXPECT_EQ(engine().board().dsp_version, packed(file(FirmwareKind::Dsp)));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(stale).path())) << "the temporary folder is gone";
+}
+
+// A run that fails in the boot loader keeps the one-time package and ends by saying how to get the
+// unit out of its boot loader; the reboot it names does.
+TEST_F(UpgradeCli, AFailedRunEndsWithTheWayOutOfTheBootLoader) {
+    unit_with(0x30000, 0x30008);
+    start_ftp();
+    write_package();
+    engine().set_faults({*sim::parse_fault("error=-3@0xC0004")});
+    CliRun r = cli({"--select", "app", "--no-backup"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, firmware::interrupted_line(FirmwareKind::Application))) << r.out;
+    const std::string reboot = "ondrel-cli firmware reboot --app-folder " + ctx().folders.app_folder +
+                               " --site default_ondrel_config --tcp 127.0.0.1:" + std::to_string(tcp_port);
+    const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    EXPECT_TRUE(has(last, "still be in its boot loader") && has(last, reboot)) << r.err;
+    EXPECT_TRUE(once_file_exists());
+    EXPECT_TRUE(sim::boot_loader(engine()).active);
+
+    QProcess p;
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli",
+            QString::fromStdString(reboot).split(' ').mid(1));
+    EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(sim::boot_loader(engine()).active);
+}
+
+// A package the operator names is the operator's file: never deleted, whatever its name.
+TEST_F(UpgradeCli, APackageNamedOnTheCommandLineIsKept) {
+    unit_with(0x30000, 0x30008);
+    start_ftp();
+    const QString own = write_package();
+    const QString elsewhere = QString::fromStdString(app.folder.file("mine")) + "/ondrel_upgrade_once.dat";
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    ASSERT_TRUE(QFile::rename(own, elsewhere));
+    const CliRun r = cli({"--select", "fips", "--no-backup", "--package", elsewhere});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(engine().board().fips_version, packed(file(FirmwareKind::Fips)));
+    EXPECT_TRUE(QFile::exists(elsewhere));
 }
 
 TEST_F(UpgradeCli, RefusesUnknownKinds) {

@@ -21,8 +21,13 @@ TEST_F(UpgradeTest, OverEthernetProgramsEveryKindInOrderAndTheUnitReportsThePack
               "    Application Firmware Version 8.10\n\n    DSP Firmware Version 1.07\n\n"
               "    FIPS Codes Table Version 8.10\n\n    Torvel Firmware Version 3.09\n\n");
 
+    record_file_labels();
     const UpgradeRunResult r = run();
     EXPECT_EQ(r.files_upgraded, 5) << box_text();
+    const FileLabel* entering = file_label("Connecting to Varnix TCP Port");
+    ASSERT_NE(entering, nullptr) << "entering the boot loader shows its label";
+    EXPECT_EQ(entering->max, 7);
+    EXPECT_EQ(entering->furthest, 7);
     EXPECT_EQ(r.errors, 0) << box_text();
     EXPECT_TRUE(r.reset_sent);
     EXPECT_TRUE(r.confirmed) << box_text();
@@ -85,8 +90,13 @@ TEST_F(UpgradeTest, AnOlderBootLoaderForcesTheSerialPortAndTheCardStillGoesOverF
     EXPECT_EQ(c("edUpgradeComs").text(), "Direct to COM " + QString::number(kTestPort));
     select_only({FirmwareKind::Dsp, FirmwareKind::NetworkCard});
 
+    record_file_labels();
     const UpgradeRunResult r = run();
     EXPECT_EQ(r.files_upgraded, 2) << box_text();
+    const FileLabel* entering = file_label("Connecting to Varnix COM Port");
+    ASSERT_NE(entering, nullptr);
+    EXPECT_EQ(entering->max, 7);
+    EXPECT_EQ(entering->furthest, 7);
     EXPECT_EQ(r.errors, 0) << box_text();
     EXPECT_TRUE(r.confirmed) << box_text();
     // The mainboard went over the serial port: S records there, no Ethernet programming.
@@ -145,6 +155,23 @@ TEST_F(UpgradeTest, UncheckingEverythingEndsAtOnceWithNothingUpgraded) {
     EXPECT_TRUE(engine().requests().empty());
     EXPECT_EQ(box().mid(0, 4), (QStringList{firmware::kNothingUpgraded, "", QString(80, '-'), ""}));
     EXPECT_TRUE(app.op.messages.size() == 1) << said();  // only the opening question: no backup offered
+    EXPECT_TRUE(once_file_exists()) << "nothing was upgraded: the one-time package is still to be used";
+}
+
+// The card restarts with its new application and is silent meanwhile; the mainboard files that follow
+// through it wait for it, however short the progress steps are.
+TEST_F(UpgradeTest, TheMainboardWaitsForTheCardToComeBackWhateverTheProgressSteps) {
+    unit_with(0x30000, 0x30008);
+    sim::reboot_state(engine()).reboot_ms = 1500;  // the 24 progress steps take 240 ms
+    start_ftp();
+    write_package();
+    walk_to_file_list();
+    select_only({FirmwareKind::Dsp, FirmwareKind::NetworkCard});
+    const UpgradeRunResult r = run();
+    EXPECT_EQ(r.files_upgraded, 2) << box_text();
+    EXPECT_EQ(r.errors, 0) << box_text();
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(engine().board().dsp_version, packed(file(FirmwareKind::Dsp)));
     EXPECT_FALSE(once_file_exists());
 }
 

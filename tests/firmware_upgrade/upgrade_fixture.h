@@ -140,6 +140,32 @@ protected:
         return ClickStartFlashUpgrade(ctx());
     }
 
+    // The file label's captions as they came, each with the file bar's maximum and furthest position
+    // while it stood.
+    struct FileLabel {
+        QString caption;
+        int max = 0;
+        int furthest = 0;
+    };
+    std::vector<FileLabel> file_labels;
+    void record_file_labels() {
+        Component& label = c("lblFileProgress");
+        Component& bar = c("pbarFileUpload");
+        auto note = [this, &label, &bar] {
+            if (file_labels.empty() || file_labels.back().caption != label.caption())
+                file_labels.push_back({label.caption(), bar.max(), bar.position()});
+            file_labels.back().max = bar.max();
+            file_labels.back().furthest = std::max(file_labels.back().furthest, bar.position());
+        };
+        QObject::connect(&label, &Component::changed, &label, note);
+        QObject::connect(&bar, &Component::changed, &bar, note);
+    }
+    const FileLabel* file_label(const QString& caption) const {
+        for (const auto& l : file_labels)
+            if (l.caption == caption) return &l;
+        return nullptr;
+    }
+
     QStringList box() { return c("mmoUpgradeInfo").lines(); }
     int line_of(const QString& text) { return static_cast<int>(box().indexOf(text)); }
     std::string said() const {

@@ -55,12 +55,28 @@ TEST(InformationBox, ReadsNewestFirstWithEachTextInItsOwnOrder) {
     EXPECT_EQ(box, (std::vector<std::string>{"line a", "line b", "first"}));
 
     box.clear();
-    for (const auto& t : completion_texts(0, 1, "")) insert_at_top(box, t);
+    for (const auto& t : completion_texts(RunEnd{0, 1, {}, false}, "")) insert_at_top(box, t);
     EXPECT_EQ(box, (std::vector<std::string>{"", kErrorsOccurred, "", kNothingUpgraded, "", dash_line(), ""}));
 
     box.clear();
-    for (const auto& t : completion_texts(2, 0, "Done.\r\nReset the unit.")) insert_at_top(box, t);
+    for (const auto& t : completion_texts(RunEnd{2, 0, {}, false}, "Done.\r\nReset the unit.")) insert_at_top(box, t);
     EXPECT_EQ(box, (std::vector<std::string>{"Done.", "Reset the unit.", "", dash_line(), ""}));
+}
+
+// A run that stopped inside a programming has changed the flash: the summary names the file instead of
+// saying nothing was upgraded, and says how to get the unit out of its boot loader.
+TEST(InformationBox, AnInterruptedProgrammingIsNamedWithTheWayOutOfTheBootLoader) {
+    std::vector<std::string> box;
+    for (const auto& t : completion_texts(RunEnd{0, 1, FirmwareKind::Application, true}, "")) insert_at_top(box, t);
+    EXPECT_EQ(box, (std::vector<std::string>{"", kErrorsOccurred, "",
+                                             "The Ondrel Application Firmware was being programmed when the upgrade "
+                                             "stopped: it is incomplete in the Varnix and must be programmed again",
+                                             "", kLeftInBootLoader, "", dash_line(), ""}));
+
+    box.clear();
+    for (const auto& t : completion_texts(RunEnd{1, 1, FirmwareKind::Fips, true}, "Done.")) insert_at_top(box, t);
+    EXPECT_EQ(box, (std::vector<std::string>{"", kErrorsOccurred, "", "Done.", "", interrupted_line(FirmwareKind::Fips),
+                                             "", kLeftInBootLoader, "", dash_line(), ""}));
 }
 
 TEST(FileList, NamesTheSelectedKindsInListOrder) {

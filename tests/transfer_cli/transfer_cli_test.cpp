@@ -319,6 +319,36 @@ TEST(TransferCliProcesses, ProgramThenRetrieveThroughTheUnitProgram) {
               "[system_settings]\nsystem_settings.site_name: \"Alpha\" -> \"Beta\"\n");
 }
 
+// A unit whose firmware this program warns about ("Ondrel Version Error") still gives a whole
+// retrieve and a whole log download: the warning is printed, and the commands succeed.
+TEST(TransferCliProcesses, AVersionWarningDoesNotFailACompletedRun) {
+    testing::AppFixture app;
+    app.start();
+    QProcess unit;
+    unit.start(QString(ONDREL_BINARY_DIR) + "/ondrel-unit-sim", {"--tcp", "0", "--firmware", "old"});
+    QByteArray banner;
+    EventPump::wait_until(
+        [&] {
+            banner += unit.readAllStandardOutput();
+            return banner.contains("ready\n") || unit.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(banner.contains("ready\n")) << banner.toStdString();
+    const QString port = QString(banner).section("tcp ", 1).section('\n', 0, 0);
+    const QStringList where = {"--app-folder", QString::fromStdString(app.folder.path()), "--site", "Old",
+                               "--tcp", "127.0.0.1:" + port};
+
+    CliRun r = cli(QStringList{"retrieve", "--yes", "--create-site"} + where);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "Ondrel Version Error")) << r.err;
+    r = cli(QStringList{"logs", "download"} + where);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "Ondrel Version Error")) << r.err;
+    EXPECT_TRUE(has(r.out, "records written to")) << r.out;
+    unit.kill();
+    unit.waitForFinished(30000);
+}
+
 }  // namespace
 }  // namespace ondrel
 

@@ -278,7 +278,8 @@ void serial_record(UnitEngine& u, const std::string& line, std::vector<Output>& 
         return;
     }
     if (turn(s.faults.corrupt_block, s.blocks)) r->data = lose_a_bit(r->data);
-    if (turn(s.faults.nak_record, s.blocks) || !program(s, r->address, r->data)) {
+    const bool refused = s.faults.nak_from_record > 0 && s.blocks >= s.faults.nak_from_record;
+    if (turn(s.faults.nak_record, s.blocks) || refused || !program(s, r->address, r->data)) {
         out.push_back(nak());
         return;
     }

@@ -17,6 +17,7 @@ namespace ondrel::sim {
 // Faults of the boot loader, each counted from 1 and applied once (0: off).
 struct BootLoaderFaults {
     int nak_record = 0;          // serial: that data record is refused with NAK
+    int nak_from_record = 0;     // serial: that data record and every one after it (resends too) are refused
     int drop_erase_reply = 0;    // that erase is done but its reply is lost
     int drop_block_reply = 0;    // that data block / record is programmed but its reply is lost
     int reset_after_blocks = 0;  // the unit resets (leaving the boot loader) on that data block, unanswered

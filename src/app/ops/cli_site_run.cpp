@@ -32,6 +32,12 @@ void CliOperator::message(const QString& text, const QString& title, Icon icon) 
     }
 }
 
+void CliOperator::caution(const QString& text, const QString& title) {
+    message_shown = true;
+    err_ << (title.isEmpty() ? QString() : title + ": ").toStdString() << QString(text).replace('\n', ' ').toStdString()
+         << "\n";
+}
+
 bool CliOperator::ask(const QString& text, const QString& title) {
     err_ << title.toStdString() << ": " << QString(text).replace('\n', ' ').toStdString() << "\n"
          << (yes_ ? "-> yes (--yes)" : "-> no (give --yes)") << "\n";

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/ops/app_context.h"
+#include "app/ops/caution.h"
 #include "app/ops/cli_args.h"
 #include "app/ops/operator.h"
 
@@ -20,10 +21,12 @@ namespace ondrel {
 
 // The operator of a command-line run: information goes to out, warnings and errors to err (and mark
 // the run failed), questions are answered yes only with --yes, file dialogs are cancelled.
-class CliOperator : public Operator {
+class CliOperator : public Operator, public CautionSink {
 public:
     CliOperator(std::ostream& out, std::ostream& err, bool yes) : out_(out), err_(err), yes_(yes) {}
     void message(const QString& text, const QString& title, Icon icon) override;
+    // Printed as a warning; the run does not fail for it.
+    void caution(const QString& text, const QString& title) override;
     bool ask_ok_cancel(const QString& text, const QString& title) override { return ask(text, title); }
     bool ask_yes_no(const QString& text, const QString& title) override { return ask(text, title); }
     QString choose_open_file(const QString&, const QString&, const QString&) override { return {}; }

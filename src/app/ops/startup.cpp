@@ -56,6 +56,13 @@ void clean_up_upgrade_files(const AppContext& ctx) {
     app.remove("kxVerUp.vup");
     app.remove("tmp.upd");
     QDir(q(ctx.folders.configs_folder)).remove("tmp.upd");
+    // Firmware is extracted into "tmpdat" only for the moment it is programmed; what a killed run left
+    // there goes (the folder is held by this start, so no run of another copy is using it).
+    QDir extracted(q(ctx.folders.app_folder + "tmpdat"));
+    if (extracted.exists()) {
+        for (const QString& name : extracted.entryList(QDir::Files | QDir::Hidden | QDir::System)) extracted.remove(name);
+        app.rmdir("tmpdat");
+    }
 }
 
 // A temporary file (NAME.tmp-PID) is left behind only by a run that was killed while saving; it holds

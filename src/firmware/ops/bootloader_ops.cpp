@@ -116,9 +116,10 @@ ProgramResult program_serial(AppContext& ctx, std::uint32_t address, Component* 
         auto record = program_record(b.address, ByteSpan(image).subspan(b.offset, b.length));
         if (!record) return failed("The image does not fit the flash at " + hex(b.address));
         if (header) {
-            // A refused header (NAK) is a failure too: the image would stand in flash without it.
-            if (!send(*record, 1, 4000))
-                return failed("The boot loader did not acknowledge the image header at " + hex(b.address));
+            // Any reply to the header will do (boot loaders differ in what they answer there); the
+            // read-back shows whether it landed.
+            text_exchange(ctx, text_bytes(*record), 1, reply, 4000);
+            if (reply.empty()) return failed("The boot loader did not answer the image header at " + hex(b.address));
         } else if (!send(*record, 0, 4000)) {
             return failed("The boot loader did not acknowledge the data at " + hex(b.address));
         }
@@ -152,17 +153,46 @@ std::uint32_t boot_loader_version(AppContext& ctx) {
     return parse_boot_version(reply).value_or(0);
 }
 
+namespace {
+
+// While the upgrade's progress page shows, entering the boot loader has the file label and bar: the
+// bar runs through the seven steps of the entry.
+class EntryProgress {
+public:
+    EntryProgress(AppContext& ctx, bool tcp) {
+        if (!ctx.vm.has("pnlUpgradingFirmwareFiles") || !ctx.c("pnlUpgradingFirmwareFiles").visible()) return;
+        bar_ = &ctx.c("pbarFileUpload");
+        bar_->setMax(kSteps);
+        bar_->setPosition(0);
+        ctx.c("lblFileProgress").setCaption(tcp ? "Connecting to Varnix TCP Port" : "Connecting to Varnix COM Port");
+    }
+    void step() {
+        if (bar_) bar_->setPosition(std::min(kSteps, bar_->position() + 1));
+    }
+    void fill() {
+        if (bar_) bar_->setPosition(kSteps);
+    }
+
+private:
+    static constexpr int kSteps = 7;
+    Component* bar_ = nullptr;
+};
+
+}  // namespace
+
 bool enter_boot_loader(AppContext& ctx, const BootLoaderLink& link) {
     AppState& st = ctx.state;
     st.use_modem = false;
     st.use_tcp = link.tcp();
     st.card_probe = true;
+    EntryProgress progress(ctx, st.use_tcp);
     if (st.use_tcp) {
         ctx.c("edit_comm_ip").setText(QString::fromStdString(ip_to_text(link.ip)));
         ctx.c("spin_comm_tcp_port").setPosition(link.port);
     }
     click_connect(ctx);
     if (!st.link_ok) return false;
+    progress.step();
     Bytes reply;
     if (st.binary_frames) {
         send_command(ctx, build_binary_frame(btl::kEnterBootLoader, {}, 0, 0), 0, reply, 1000, 0);
@@ -170,27 +200,35 @@ bool enter_boot_loader(AppContext& ctx, const BootLoaderLink& link) {
         text_exchange(ctx, text_bytes("\x01" "EAS+|BTLDR|\x04"), 1, reply, 200);
         text_exchange(ctx, text_bytes("    "), 0, reply, 100);
     }
+    progress.step();
     if (st.use_tcp) {
         if (!tcp_connected(ctx) && !tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), kReopenMs))
             return false;
+        progress.step();
         set_link_status(ctx, "Connected to " + QString::fromStdString(ip_to_text(link.ip)) + " Port " +
                                  QString::number(link.port));
+        progress.step();
         st.binary_frames = true;
         if (!btl_send(ctx, btl::kControl, ping_payload(), 4000, reply)) return false;
     } else {
         st.binary_frames = false;
         serial_close(ctx);
         if (!connect_serial(ctx, false)) return false;
+        progress.step();
         LinkSession& l = links(ctx);
         set_link_status(ctx, "COM " + QString::number(l.port_number) + " Connected at " +
                                  QString::number(l.com232.baudRate()) + " BAUD");
+        progress.step();
         st.binary_frames = false;
         text_exchange(ctx, Bytes{kSoh, 'P', 'I', 'N', 'G', kEot}, 0, reply, 2000);
         if (reply.empty()) return false;
     }
+    progress.step();
     std::uint32_t v = boot_loader_version(ctx);
+    progress.step();
     BoardInfoBlock& board = ctx.cfg().board_info;
     if (v >= 0x20000 && v <= 0x40000 && v != board.boot_version) board.boot_version = v;
+    progress.fill();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <string_view>
 
 #include "firmware/firmware_package.h"
 #include "firmware/ops/bootloader_ops.h"
@@ -25,7 +26,20 @@ struct Source {
     int entry = -1;    // the package entry, or -1 for the chosen file
     QString file;      // the chosen file
     bool srecord = false;
+    firmware::FlashFileOptions options;  // an S-record file's
 };
+
+// An S-record file is erased and sent by its own records and the utility's kind: a DSP file is placed
+// by the boot loader, everything else where its records say. The Flash page's "Program DSP" and
+// "Program SRAM" boxes belong to that page's file, not to this one; only the boot loader choice (how
+// the unit's boot loader erases) is shared.
+firmware::FlashFileOptions srecord_options(AppContext& ctx, const BurnKind& kind) {
+    firmware::FlashFileOptions o;
+    o.boot_loader = flash_file_options(ctx).boot_loader;
+    o.program_dsp = std::string_view(kind.tag) == "DSPe";
+    o.program_sram = false;
+    return o;
+}
 
 std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_package, const QString& file) {
     Source s;
@@ -74,8 +88,9 @@ std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_p
         // pass for the oldest boot loader, which erases the whole flash.
         Component& generation = ctx.c("radBLver");
         if (generation.itemIndex() < 0 || generation.itemIndex() > 2) generation.setItemIndex(2);
+        s.options = srecord_options(ctx, kind);
         // The check's own message says what is wrong with the records.
-        if (!load_srecord_file(ctx, s.file, true)) return std::nullopt;
+        if (!load_srecord_file(ctx, s.file, s.options)) return std::nullopt;
     }
     return s;
 }
@@ -89,41 +104,6 @@ bool enter(AppContext& ctx, const BootLoaderLink& link) {
     const bool ok = enter_boot_loader(ctx, link);
     st.connecting_to_boot_loader = was;
     return ok;
-}
-
-// The flash an S-record list should leave: its data records joined into runs of adjacent bytes.
-std::vector<std::pair<std::uint32_t, Bytes>> srecord_runs(const QStringList& lines) {
-    std::vector<firmware::SRecord> records;
-    for (const QString& line : lines) {
-        auto r = firmware::parse_srecord_line(line.trimmed().toStdString());
-        if (!r) continue;
-        if (r->is_termination()) break;
-        if (r->is_data() && !r->data.empty()) records.push_back(std::move(*r));
-    }
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
-    std::vector<std::pair<std::uint32_t, Bytes>> runs;
-    for (const auto& r : records) {
-        if (runs.empty() || r.address > runs.back().first + runs.back().second.size()) {
-            runs.emplace_back(r.address, r.data);
-            continue;
-        }
-        Bytes& run = runs.back().second;
-        const std::size_t at = r.address - runs.back().first;
-        if (run.size() < at + r.data.size()) run.resize(at + r.data.size());
-        std::copy(r.data.begin(), r.data.end(), run.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    return runs;
-}
-
-// An acknowledged record is not proof of a right one: the flash is read back over the serial port.
-QString verify_srecords(AppContext& ctx) {
-    for (const auto& [address, expected] : srecord_runs(ctx.c("srec_list").lines())) {
-        auto flash = read_boot_loader_memory(ctx, address, static_cast<std::uint32_t>(expected.size()), false);
-        if (!flash) return "The programmed flash could not be read back to verify it";
-        QString diff = compare_flash(address, *flash, expected);
-        if (!diff.isEmpty()) return diff;
-    }
-    return {};
 }
 
 bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool verify) {
@@ -149,7 +129,7 @@ bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool ve
         Component& bar = ctx.c("barUload");
         bar.setMax(static_cast<int>(ctx.c("srec_list").lines().size()) + ctx.c("srec_list").tag() + 3);
         bar.setPosition(0);
-        const int stage = send_srecord_list(ctx);
+        const int stage = send_srecord_list(ctx, s.options);
         if (stage != 0) {
             tell(ctx, kProgramFailed + "\n\n" +
                           (stage == -2   ? QString("Stopped by the operator.")
@@ -158,10 +138,9 @@ bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool ve
                  kBurnTitle);
             return false;
         }
-        // DSP and SRAM files are placed by the boot loader, not at their records' addresses.
-        const firmware::FlashFileOptions o = flash_file_options(ctx);
-        if (verify && !o.program_dsp && !o.program_sram) {
-            const QString diff = verify_srecords(ctx);
+        // A DSP file is placed by the boot loader, not at its records' addresses.
+        if (verify && !s.options.program_dsp) {
+            const QString diff = verify_srecord_list(ctx);
             if (!diff.isEmpty()) {
                 tell(ctx, kProgramFailed + "\n\n" + diff, kBurnTitle);
                 return false;

@@ -88,14 +88,15 @@ int dump(const std::vector<std::string>& argv, std::ostream& out, std::ostream& 
     args.option({"address"}, "The first address (default 0x30000).", "A", "0x30000");
     args.option({"length"}, "How many bytes (default 0x10000).", "N", "0x10000");
     args.option({"out"}, "The output file.", "FILE");
-    args.option({"interface"}, "app (the unit's application), card (the network card), ethernet or serial (the boot "
-                               "loader); default: ethernet over --tcp, serial otherwise.", "KIND");
+    args.option({"interface"}, "app (the unit's running application, the default, as on the Flash page), card (the "
+                               "network card), ethernet or serial (the boot loader, which the unit is put into for "
+                               "serial).", "KIND");
     if (auto r = args.parse(argv, out, err)) return *r;
     auto address = CliArgs::number(args.value_of("address"));
     auto length = CliArgs::number(args.value_of("length"));
     if (!address || !length || *length == 0 || *length > 0x1000000) return args.bad_usage(err, "bad --address or --length");
     if (!args.is_set("out")) return args.bad_usage(err, "--out FILE is needed");
-    MemDumpInterface kind = args.is_set("tcp") ? MemDumpInterface::BootLoaderEthernet : MemDumpInterface::BootLoaderSerial;
+    MemDumpInterface kind = MemDumpInterface::OndrelApplication;
     const QString k = args.value_of("interface");
     if (k == "app") kind = MemDumpInterface::OndrelApplication;
     else if (k == "card") kind = MemDumpInterface::TorvelApplication;
@@ -135,6 +136,7 @@ int program(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
             ctx.c("radBLver").setItemIndex(generation);
             ctx.c("cbFDSP").setChecked(args.is_set("dsp"));
             ctx.c("cbFSram").setChecked(args.is_set("sram"));
+            ctx.c("cb_flash_verify").setChecked(!args.is_set("no-verify"));
             if (!load_srecord_file(ctx, file)) return false;
             int result = btnFlashClick(ctx);
             if (result == 0) out << "programmed " << file.toStdString() << "\n";

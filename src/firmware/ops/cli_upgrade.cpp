@@ -50,6 +50,18 @@ void report_progress(AppContext& ctx, std::ostream& err) {
     QObject::connect(&file, &Component::changed, &file, print);
 }
 
+// "ondrel-cli firmware reboot" for the same folder, site and transport.
+std::string reboot_command_line(const CliArgs& args) {
+    std::string line = "ondrel-cli firmware reboot";
+    for (const char* option : {"app-folder", "site", "tcp", "serial"})
+        if (args.is_set(option)) {
+            std::string value = args.value_of(option).toStdString();
+            if (value.find_first_of(" \t'\"") != std::string::npos) value = "'" + value + "'";
+            line += std::string(" --") + option + " " + value;
+        }
+    return line;
+}
+
 int upgrade(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     CliArgs args("firmware upgrade",
                  "The guided firmware upgrade: reads the unit's versions, chooses the files the package has newer "
@@ -84,7 +96,8 @@ int upgrade(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     if (args.is_set("card-address") && !ip_from_text(args.value_of("card-address").toStdString()))
         return args.bad_usage(err, "--card-address is a dotted IPv4 address");
     if (args.is_set("modem")) return args.bad_usage(err, "the firmware cannot be upgraded over a modem");
-    return run_for_site(args, out, err, [&](AppContext& ctx) {
+    bool left_in_boot_loader = false;
+    const int status = run_for_site(args, out, err, [&](AppContext& ctx) {
         UpgradeState& up = upgrade_state(ctx);
         up.package_file = package;
         up.backup = args.is_set("no-backup") ? UpgradeBackup::Never : UpgradeBackup::Always;
@@ -113,8 +126,15 @@ int upgrade(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         const UpgradeRunResult r = ClickStartFlashUpgrade(ctx);
         for (const QString& line : ctx.c("mmoUpgradeInfo").lines()) out << line.toStdString() << "\n";
         ClickUpgradeButtons(ctx, "btnUpgradeComplete");
-        return r.ran && r.errors == 0;
+        left_in_boot_loader = r.left_in_boot_loader;
+        return r.ran && r.completed;
     });
+    // The last word of a failed run: a unit left in its boot loader answers nothing else until it is
+    // restarted.
+    if (status != kExitDone && left_in_boot_loader)
+        err << "The unit may still be in its boot loader and answers no other command until it is restarted: run "
+            << reboot_command_line(args) << ", then run the upgrade again.\n";
+    return status;
 }
 
 const CliRegistration upgrade_command({"firmware upgrade", "--app-folder DIR --site NAME (--tcp HOST:PORT | --serial N|PATH) [--select KINDS] [--package FILE] [--no-backup] --yes",

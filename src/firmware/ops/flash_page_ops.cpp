@@ -291,6 +291,16 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
     BusyDialog busy(ctx, static_cast<int>(length));
     QFile out(path);
     qint64 written = 0;
+    // The file is created with the first block read, so a dump that reads nothing leaves no empty file
+    // (and an existing file as it was).
+    auto write = [&](const Bytes& block) {
+        if (!out.isOpen() && !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        if (out.write(reinterpret_cast<const char*>(block.data()), static_cast<qint64>(block.size())) !=
+            static_cast<qint64>(block.size()))
+            return false;
+        written += static_cast<qint64>(block.size());
+        return true;
+    };
     Bytes reply;
     if (interface != MemDumpInterface::BootLoaderSerial) {
         bool connected = false;
@@ -303,7 +313,7 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
             click_connect(ctx);
             connected = st.link_ok;
         }
-        if (connected && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (connected) {
             for (auto [a, n] : dump_blocks(address, length, kEthernetDumpBlock)) {
                 if (busy.aborted()) break;
                 std::optional<Bytes> payload;
@@ -321,10 +331,7 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
                 send_command(ctx, build_binary_frame(code, *payload, 0, 0), 0, reply, 5000, 1);
                 if (reply.empty()) break;
                 busy.step(static_cast<int>(n));
-                if (out.write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size())) !=
-                    static_cast<qint64>(reply.size()))
-                    break;
-                written += static_cast<qint64>(reply.size());
+                if (!write(reply)) break;
             }
         }
         if (st.use_tcp) click_disconnect(ctx);
@@ -341,7 +348,7 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
         }
         st.binary_frames = false;
         serial_close(ctx);
-        if (serial_open(ctx) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (serial_open(ctx)) {
             for (auto [a, n] : dump_blocks(address, length, kSerialDumpBlock)) {
                 if (busy.aborted()) break;
                 auto cmd = serial_dump(a, n);
@@ -349,17 +356,15 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
                 text_exchange(ctx, text_bytes(*cmd), 0, reply, 4000);
                 busy.step(static_cast<int>(n));
                 auto block = clean_serial_dump_reply(reply, n);
-                if (!block) break;
-                if (out.write(reinterpret_cast<const char*>(block->data()), static_cast<qint64>(block->size())) !=
-                    static_cast<qint64>(block->size()))
-                    break;
-                written += static_cast<qint64>(block->size());
+                if (!block || !write(*block)) break;
             }
         }
     }
     if (out.isOpen()) {
         out.resize(written);
         out.close();
+        // A file that could not take a single block is not a dump.
+        if (written == 0) out.remove();
     }
     return written;
 }
@@ -375,18 +380,15 @@ FlashFileOptions flash_file_options(AppContext& ctx) {
     return o;
 }
 
-bool load_srecord_file(AppContext& ctx, const QString& path, bool build_mask_only) {
+bool load_srecord_file(AppContext& ctx, const QString& path) { return load_srecord_file(ctx, path, flash_file_options(ctx)); }
+
+bool load_srecord_file(AppContext& ctx, const QString& path, const FlashFileOptions& o) {
     declare(ctx);
     std::string why;
     auto lines = read_srecord_file(path, why);
     if (!lines) {
         refuse_list(ctx, why);
         return false;
-    }
-    FlashFileOptions o = flash_file_options(ctx);
-    if (build_mask_only) {
-        o.program_dsp = false;
-        o.program_sram = false;
     }
     SRecordFileCheck check = check_srecord_file(*lines, o);
     if (!check.ok) {
@@ -456,10 +458,11 @@ void btnFlashXClick(AppContext& ctx) {
     ctx.c("srec_list").setCaption({});
 }
 
-int send_srecord_list(AppContext& ctx) {
+int send_srecord_list(AppContext& ctx) { return send_srecord_list(ctx, flash_file_options(ctx)); }
+
+int send_srecord_list(AppContext& ctx, const FlashFileOptions& o) {
     declare(ctx);
     const auto lines = to_lines(ctx.c("srec_list").lines());
-    const FlashFileOptions o = flash_file_options(ctx);
     SRecordFileCheck check = check_srecord_file(lines, o);
     // A refused file leaves only its error text, which is never sent.
     if (!check.ok) return -1;
@@ -477,14 +480,53 @@ int send_srecord_list(AppContext& ctx) {
             return -2;
         }
         text_exchange(ctx, text_bytes(cmd.text), 1, reply, cmd.timeout_ms);
-        // A refusal (NAK) fails the stage as surely as silence does.
-        if (std::find(reply.begin(), reply.end(), kAck) == reply.end()) {
+        // Boot loaders differ in what they answer; only silence fails the stage.
+        if (reply.empty()) {
             escape();
             return cmd.stage;
         }
         if (bar.position() < bar.max()) bar.setPosition(bar.position() + 1);
     }
     return 0;
+}
+
+namespace {
+
+// The flash an S-record list should leave: its data records joined into runs of adjacent bytes.
+std::vector<std::pair<std::uint32_t, Bytes>> srecord_runs(const QStringList& lines) {
+    std::vector<SRecord> records;
+    for (const QString& line : lines) {
+        auto r = parse_srecord_line(line.trimmed().toStdString());
+        if (!r) continue;
+        if (r->is_termination()) break;
+        if (r->is_data() && !r->data.empty()) records.push_back(std::move(*r));
+    }
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+    std::vector<std::pair<std::uint32_t, Bytes>> runs;
+    for (const auto& r : records) {
+        if (runs.empty() || r.address > runs.back().first + runs.back().second.size()) {
+            runs.emplace_back(r.address, r.data);
+            continue;
+        }
+        Bytes& run = runs.back().second;
+        const std::size_t at = r.address - runs.back().first;
+        if (run.size() < at + r.data.size()) run.resize(at + r.data.size());
+        std::copy(r.data.begin(), r.data.end(), run.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return runs;
+}
+
+}  // namespace
+
+QString verify_srecord_list(AppContext& ctx) {
+    declare(ctx);
+    for (const auto& [address, expected] : srecord_runs(ctx.c("srec_list").lines())) {
+        auto flash = read_boot_loader_memory(ctx, address, static_cast<std::uint32_t>(expected.size()), false);
+        if (!flash) return "The programmed flash could not be read back to verify it";
+        QString diff = compare_flash(address, *flash, expected);
+        if (!diff.isEmpty()) return diff;
+    }
+    return {};
 }
 
 int btnFlashClick(AppContext& ctx) {
@@ -515,6 +557,12 @@ int btnFlashClick(AppContext& ctx) {
         ctx.cfg().board_info = board;
         st.binary_frames = false;
         result = st.link_ok ? send_srecord_list(ctx) : 1;
+        // An answered record is not proof of a right one. DSP and SRAM files are placed by the boot
+        // loader, not at their records' addresses.
+        QString diff;
+        const FlashFileOptions o = flash_file_options(ctx);
+        if (result == 0 && ctx.c("cb_flash_verify").checked() && !o.program_dsp && !o.program_sram)
+            diff = verify_srecord_list(ctx);
         st.binary_frames = binary;
         if (ctx.op) {
             if (result == -2)
@@ -526,7 +574,11 @@ int btnFlashClick(AppContext& ctx) {
                                 Operator::Icon::Error);
             else if (result == -1)
                 ctx.op->message(kInvalidSRecord, "S-Record Error", Operator::Icon::Error);
+            else if (!diff.isEmpty())
+                ctx.op->message("An Error Occurred while Programming the FLASH\n\n" + diff, "FLASH Program Failed",
+                                Operator::Icon::Error);
         }
+        if (result == 0 && !diff.isEmpty()) result = 3;
         QFile log(QString::fromStdString(ctx.folders.app_folder) + "FlashUpload.LOG");
         if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             QTextStream ts(&log);

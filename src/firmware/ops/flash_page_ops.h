@@ -43,12 +43,21 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
 
 // "Select MOT File": choose, check and load; true when a list is ready to send.
 bool btnSRecClick(AppContext& ctx);
-// Loads and checks a file into the list (the advanced utility's path: no DSP pairing).
-bool load_srecord_file(AppContext& ctx, const QString& path, bool build_mask_only = false);
+// Loads and checks a file into the list with the page's check boxes and boot loader choice.
+bool load_srecord_file(AppContext& ctx, const QString& path);
+// The same with options of the caller's own (the advanced utility's: its file and kind decide, never
+// the page's boxes).
+bool load_srecord_file(AppContext& ctx, const QString& path, const firmware::FlashFileOptions& options);
 // "Program FLASH": sends the list. 0 success, 1 or 2 erase failed, 3 programming failed, -1 not sent.
 int btnFlashClick(AppContext& ctx);
-// Sends the loaded list to the boot loader over the open serial link: 0 or the failed stage.
+// Sends the loaded list to the boot loader over the open serial link: 0 or the failed stage. Every
+// command needs a reply; what the reply says is the boot loader's business (the read-back that follows
+// a programming is what proves it).
 int send_srecord_list(AppContext& ctx);
+int send_srecord_list(AppContext& ctx, const firmware::FlashFileOptions& options);
+// Reads the flash the loaded list programmed back over the serial port and compares it with the list's
+// data records: empty when they agree, else the first difference (or the failed read) in words.
+QString verify_srecord_list(AppContext& ctx);
 void btnFlashXClick(AppContext& ctx);
 // The options of the page's check boxes and boot loader choice.
 firmware::FlashFileOptions flash_file_options(AppContext& ctx);

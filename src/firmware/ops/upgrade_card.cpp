@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/ticks.h"
 #include "config/ip_text.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/upgrade_internal.h"
@@ -121,6 +122,27 @@ void wait_for_unit_reboot(AppContext& ctx, const BootLoaderLink& link) {
         if (answered) break;
     }
     tcp_close(ctx, 10);
+}
+
+bool wait_for_card_back(AppContext& ctx, const BootLoaderLink& link) {
+    AppState& st = ctx.state;
+    st.use_tcp = true;
+    st.use_modem = false;
+    const auto port = static_cast<std::uint16_t>(link.port);
+    const std::uint32_t start = tick_ms();
+    bool answered = false;
+    // A card that restarts accepts connections before it answers, or refuses them: each try ends with
+    // the probe's own time-out or the refusal, so the loop does not spin.
+    while (!answered && static_cast<int>(elapsed_ms(start)) < upgrade_waits().card_back_ms) {
+        if (tcp_connect_to(ctx, link.ip, port, 5000)) {
+            st.card_probe = true;
+            answered = probe_unit(ctx);
+            st.card_probe = false;
+        }
+        tcp_close(ctx, 10);
+        if (!answered) pause_ms(250);
+    }
+    return answered;
 }
 
 }  // namespace ondrel

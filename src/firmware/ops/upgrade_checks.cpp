@@ -1,5 +1,6 @@
 // Beyond the guided steps: keeping the unit's configuration and log before anything is programmed,
 // and checking afterwards that the unit really runs what was programmed.
+#include "app/ops/caution.h"
 #include "config/ip_text.h"
 #include "firmware/ops/upgrade_internal.h"
 #include "firmware/upgrade_plan.h"
@@ -23,10 +24,11 @@ const QString kBackupFailedQuestion =
     "Continue the firmware upgrade without them?";
 
 // Passes everything on, but agrees to the confirmations of the operations the operator already chose.
-class AgreeingOperator : public Operator {
+class AgreeingOperator : public Operator, public CautionSink {
 public:
     explicit AgreeingOperator(Operator* inner) : inner_(inner) {}
     void message(const QString& text, const QString& title, Icon icon) override { inner_->message(text, title, icon); }
+    void caution(const QString& text, const QString& title) override { show_caution(inner_, text, title); }
     bool ask_ok_cancel(const QString&, const QString&) override { return true; }
     bool ask_yes_no(const QString&, const QString&) override { return true; }
     QString choose_open_file(const QString& t, const QString& f, const QString& d) override {

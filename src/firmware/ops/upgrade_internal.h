@@ -48,6 +48,9 @@ void show_upgrade_page(AppContext& ctx, const QString& page);
 bool upgrade_network_card(AppContext& ctx, const BootLoaderLink& link);
 // After an upload to a card older than 2.30: resets the unit and waits until it answers again.
 void wait_for_unit_reboot(AppContext& ctx, const BootLoaderLink& link);
+// After a card upload, before the boot loader is reached through the card: waits until the unit
+// answers over the link again (at most upgrade_waits().card_back_ms). False when it did not.
+bool wait_for_card_back(AppContext& ctx, const BootLoaderLink& link);
 // Before programming: offers to retrieve the configuration and download the log. False when the
 // operator chose to stop.
 bool offer_backup(AppContext& ctx);

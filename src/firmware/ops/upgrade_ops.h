@@ -34,6 +34,10 @@ struct UpgradeWaits {
     int ftp_pause_ms = 50;       // after logging off FTP
     int ftp_logon_ms = 10000;    // FTP log-on limit
     int confirm_steps = 90;      // steps the check after the reset waits for the unit to answer again
+    // How long the run waits for the card to answer again after it took a new application, before
+    // the mainboard files go over it. The progress steps above may be shortened; this wait is on the
+    // card itself, so it still covers the card's own restart.
+    int card_back_ms = 60000;
 };
 UpgradeWaits& upgrade_waits();
 
@@ -45,6 +49,11 @@ struct UpgradeRunResult {
     int errors = 0;
     bool reset_sent = false;
     bool boot_loader_entered = false;
+    // Every selected file was programmed (or found current) and the unit was reset, without an error.
+    bool completed = false;
+    // The run failed after the unit was sent into its boot loader and before its reset: the unit
+    // stays in its boot loader until it is restarted ("Reboot Hardware", ondrel-cli firmware reboot).
+    bool left_in_boot_loader = false;
     // The unit answered after the run and reported every programmed version.
     bool confirmed = false;
     QStringList status;          // the information box at the end, newest first

@@ -30,8 +30,19 @@ public:
         up_.last.ran = true;
         remaining_ = up_.selection.count;
         begin();
-        if (remaining_ > 0 && card_step() && mainboard_steps()) reset_unit();
-        if (result().files_upgraded > 0 && result().errors == 0) confirm_programmed_versions(ctx_, up_.serial ? BootLoaderLink{} : link_, programmed_);
+        bool done = remaining_ == 0;
+        if (remaining_ > 0 && card_step()) {
+            done = remaining_ == 0;
+            if (!done && mainboard_steps()) {
+                reset_unit();
+                done = true;
+            }
+        }
+        // Sent into the boot loader and not reset: the unit stays there.
+        result().left_in_boot_loader = boot_loader_sent_ && !result().reset_sent;
+        if (result().files_upgraded > 0 && result().errors == 0 && done)
+            confirm_programmed_versions(ctx_, up_.serial ? BootLoaderLink{} : link_, programmed_);
+        result().completed = done && result().errors == 0;
         finish();
         return up_.last;
     }
@@ -70,14 +81,19 @@ private:
             programmed_[card] = up_.selection.version[card];
             done_one();
             if (!up_.serial && up_.unit.current[card] < kFirstSelfInstallingCard) wait_for_unit_reboot(ctx_, link_);
+            // The mainboard files go through the card, which restarts with its new application: the
+            // progress steps are no proof that it is back.
+            if (!up_.serial && remaining_ > 0) wait_for_card_back(ctx_, link_);
         }
         ftp_close(ctx_, 10);
-        return remaining_ > 0;
+        return true;
     }
 
     bool enter() {
         BootLoaderLink link = up_.serial ? BootLoaderLink{} : link_;
         if (up_.serial) select_transport(ctx_, QString::fromStdString(direct_device_text(up_.com_port)));
+        // From here on the unit may be in its boot loader, whether or not it then answers there.
+        boot_loader_sent_ = true;
         const bool ok = enter_boot_loader(ctx_, link);
         ctx_.state.card_probe = false;
         return ok;
@@ -85,8 +101,8 @@ private:
 
     bool mainboard_steps() {
         if (!enter()) {
-            // A failure that programmed nothing is still a failure: the summary says so.
-            error("... Cannot Connect to the Varnix COM Port, Cannot Upgrade Firmware ...");
+            // A status line, not a counted error; the run ends without having programmed anything more.
+            insert_blank_and(ctx_, "... Cannot Connect to the Varnix COM Port, Cannot Upgrade Firmware ...");
             return false;
         }
         result().boot_loader_entered = true;
@@ -133,9 +149,10 @@ private:
         const ProgramResult r = program_image(ctx_, kKindFlashAddress[at(kind)], link, &ctx_.c("pbarFileUpload"), path);
         QFile::remove(path);
         if (!r.ok) {
-            ++result().errors;
+            // The erase and part of the data may have reached the flash.
+            interrupted_ = kind;
             insert_blank_and(ctx_, "    " + r.failure.toStdString());
-            insert_status(ctx_, upgrade_text(kind).failure_line);
+            error(upgrade_text(kind).failure_line);
             return false;
         }
         programmed_[at(kind)] = version;
@@ -169,15 +186,18 @@ private:
     void finish() {
         click_disconnect(ctx_);
         ftp_close(ctx_, 10);
-        if (QFileInfo(QString::fromStdString(up_.package.path)).fileName() == kUpgradeFiles[0])
+        // The one-time package goes only once it did its work: after a failed run it is still the
+        // package to retry with. A package the command line named is the operator's file and stays.
+        if (result().completed && up_.selection.count > 0 && up_.package_file.isEmpty() &&
+            QFileInfo(QString::fromStdString(up_.package.path)).fileName() == kUpgradeFiles[0])
             QFile::remove(QString::fromStdString(up_.package.path));
         QDir(QString::fromStdString(ctx_.folders.app_folder)).rmdir("tmpdat");
         if (timer_was_running_) links(ctx_).gui_timer.start();
         ctx_.c("pgcMain").setEnabled(true);
         show_upgrade_page(ctx_, "pnlUpgradeComplete");
         const SeMessageDescription* after = up_.package.message(kMessageAfterUpgrade);
-        for (const std::string& text :
-             completion_texts(result().files_upgraded, result().errors, after ? after->text : std::string()))
+        const RunEnd end{result().files_upgraded, result().errors, interrupted_, result().left_in_boot_loader};
+        for (const std::string& text : completion_texts(end, after ? after->text : std::string()))
             insert_status(ctx_, text);
         result().status = ctx_.c("mmoUpgradeInfo").lines();
     }
@@ -194,6 +214,8 @@ private:
     BootLoaderLink link_;
     int remaining_ = 0;
     bool timer_was_running_ = false;
+    bool boot_loader_sent_ = false;
+    std::optional<FirmwareKind> interrupted_;
     std::array<std::uint32_t, kFirmwareKinds> programmed_{};
 };
 

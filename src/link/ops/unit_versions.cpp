@@ -1,5 +1,6 @@
 // The version query at connect time: the unit's versions into the board information record, with the
 // operator's warnings about firmware that is too old or too new.
+#include "app/ops/caution.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
@@ -74,10 +75,11 @@ bool query_versions(AppContext& ctx, bool show_warnings) {
         ctx.cfg().config_changed = true;
     }
     if (!show_warnings || st.gui_loading) return true;
+    // Warnings only: the operation goes on with the unit as it is (an upgrade is what such a unit needs).
     if (board.firmware_version < 0x6005D || board.firmware_version > 0x90000)
-        tell(ctx, kFirmwareVersionError, "Ondrel Version Error", Operator::Icon::Warning);
+        show_caution(ctx.op, kFirmwareVersionError, "Ondrel Version Error");
     if (board.has_network_card() && board.card_version < 0x30008)
-        tell(ctx, kCardVersionError, "Torvel Version Error", Operator::Icon::Warning);
+        show_caution(ctx.op, kCardVersionError, "Torvel Version Error");
     return true;
 }
 

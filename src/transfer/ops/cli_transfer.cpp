@@ -28,13 +28,14 @@ int run_site_command(const std::string& name, const std::string& summary, const 
 
 // Keeps the operation's information messages back, so a time is printed only once it is known to be
 // the unit's; warnings, errors and questions go on to the command's operator.
-class HeldInformation : public Operator {
+class HeldInformation : public Operator, public CautionSink {
 public:
     explicit HeldInformation(Operator& next) : next_(next) {}
     void message(const QString& text, const QString& title, Icon icon) override {
         if (icon == Icon::Information) held.push_back(text);
         else next_.message(text, title, icon);
     }
+    void caution(const QString& text, const QString& title) override { show_caution(&next_, text, title); }
     bool ask_ok_cancel(const QString& text, const QString& title) override { return next_.ask_ok_cancel(text, title); }
     bool ask_yes_no(const QString& text, const QString& title) override { return next_.ask_yes_no(text, title); }
     QString choose_open_file(const QString& t, const QString& f, const QString& d) override {
