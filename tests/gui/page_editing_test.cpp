@@ -43,6 +43,7 @@ protected:
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);  // a page's field takes what was typed when it is left
     }
 
     void tick(const char* list, int row) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/ops/app_context.h"
+#include "app/ops/operation_notices.h"
 #include "app/ops/single_instance.h"
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     ondrel::bind_audio_upload(ctx);
     ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
+    ondrel::watch_operations(ctx);
     ondrel::form_create(ctx);
     window.show();
     ondrel::form_show(ctx);
