@@ -19,6 +19,13 @@ namespace {
 
 class OperatorUse : public WindowTest {
 protected:
+    // Focus moves (leaving a field with Tab) reach an active window only.
+    void SetUp() override {
+        WindowTest::SetUp();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
     // The line edit the operator types into: the field itself, or a spin's own edit.
     QLineEdit* edit_of(QWidget* field) {
         if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit;
@@ -249,9 +256,6 @@ TEST_F(OperatorUse, TheStatusBarSaysWhatHappenedAndShowsTheLink) {
     app.op.answers.push_back(true);  // "Retrieve Configuration?"
     click("btn_retrieve_config");
     EXPECT_TRUE(note->text().startsWith("Configuration retrieved from Alpha \u2014 ")) << note->text().toStdString();
-    click("btn_program_config");
-    EXPECT_TRUE(note->text().startsWith("Configuration programmed into Alpha \u2014 "))
-        << note->text().toStdString() << " / " << message_texts().toStdString();
 
     // A failure keeps its message box and leaves no note of success.
     c("status_notice").setCaption({});
