@@ -78,6 +78,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         resize(default_size());
+        fit_page_captions();
         if (const QScreen* screen = this->screen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -106,6 +107,7 @@ void MainWindow::fit_page_captions() {
     bar->setExpanding(false);
     bar->setStyleSheet("QTabBar::tab { padding: 3px 4px; }");
     const int room = width() - 4;
+    bar->setFont(QFont());  // from the desktop's font again: the window may have grown
     QFont font = bar->font();
     while (bar->sizeHint().width() > room && font.pointSizeF() > 6.0) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
