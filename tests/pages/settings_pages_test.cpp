@@ -143,6 +143,7 @@ TEST(SettingsPages, AValueAControlCannotShowIsStoredAsTheControlShowsIt) {
                 EXPECT_FALSE(f.notice()) << "the notice comes back once per refill";
             }
         }
+    ::testing::Test::RecordProperty("fields", found.join("; ").toStdString());
     EXPECT_TRUE(found.join('\n').contains("spin_dvs_delay: 0 shows 1")) << found.join('\n').toStdString();
 }
 
