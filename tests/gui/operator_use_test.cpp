@@ -267,3 +267,23 @@ TEST_F(OperatorUse, TheStatusBarSaysWhatHappenedAndShowsTheLink) {
 
 }  // namespace
 }  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+// The busy panel carries the current step's text; the general wait text does not stand above it.
+TEST_F(OperatorUse, TheBusyDialogShowsOneMessageAtATime) {
+    c("lblWait").setCaption("... Wait a Moment ...\nUploading Data to the Encoder/Decoder");
+    c("lblULoad").setCaption("Retrieving Data ...");
+    c("pnlULoad").setVisible(true);
+    c("Tondrel_dialog_wnd").setVisible(true);
+    QWidget* wait = dialog->findChild<QLabel*>("lblWait");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FALSE(wait->isVisible()) << "two messages at once";
+    c("pnlULoad").setVisible(false);
+    EXPECT_TRUE(wait->isVisible()) << "the wait text alone shows";
+    c("Tondrel_dialog_wnd").setVisible(false);
+}
+
+}  // namespace
+}  // namespace ondrel
