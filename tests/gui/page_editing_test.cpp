@@ -15,6 +15,13 @@ namespace {
 
 class PageEditing : public WindowTest {
 protected:
+    // Leaving a field with Tab moves the focus only in an active window.
+    void SetUp() override {
+        WindowTest::SetUp();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
     // Skips the test while the editing model does not declare the components it edits.
     bool model_lacks(std::initializer_list<const char*> names) {
         for (const char* name : names)
@@ -43,6 +50,7 @@ protected:
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);  // a page's field takes what was typed when it is left
     }
 
     void tick(const char* list, int row) {

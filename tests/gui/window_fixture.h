@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/ops/operation_notices.h"
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_dialog.h"
@@ -63,6 +64,7 @@ protected:
         bind_comm_panel(ctx());
         bind_transfer_buttons(ctx());
         bind_logs_page(ctx());
+        watch_operations(ctx());
         form_create(ctx());
         window->show();
         form_show(ctx());

@@ -61,6 +61,23 @@ TEST_F(ConfigFields, SetWritesTheFieldsInAnyOrderAndGetReadsThemBack) {
     EXPECT_NE(all.out.find("network_card.ntp.primary=10.1.2.3\n"), std::string::npos);
 }
 
+TEST_F(ConfigFields, TheValueAPageShowsInPlaceOfOneItCannotShowIsStored) {
+    // A new site holds playback delay 0, which the page's control (1..60 s) shows as 1.
+    ASSERT_EQ(stored()->system_settings.playback_delay, 0);
+    CliRun r = cli({"config", "set", file, "system_settings.playback_delay=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "system_settings.playback_delay=1\n");
+    EXPECT_EQ(stored()->system_settings.playback_delay, 1);
+}
+
+TEST_F(ConfigFields, AnFmStationBeyondTheBandIsReportedAsTheBlocksRuleMakesIt) {
+    CliRun band = cli({"config", "set", file, "audio.board1_mode=Radio Receiver Board", "audio.radios.0.band=FM"});
+    ASSERT_EQ(band.status, 0) << band.err;
+    CliRun r = cli({"config", "set", file, "audio.radios.0.station_khz_or_mhz=200"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("200 would be stored as 87"), std::string::npos) << r.err;
+}
+
 TEST_F(ConfigFields, ACorrectedValueIsReportedAndNothingIsWritten) {
     CliRun r = cli({"config", "set", file, "network_card.main.ip_ttl=64", "network_card.main.timeout=1"});
     EXPECT_EQ(r.status, 1);

@@ -55,6 +55,35 @@ TEST(UsersEditor, AddsAnAccountAndShowsItInTheGrid) {
     EXPECT_TRUE(f.c("pgcMain").enabled());
 }
 
+TEST(UsersEditor, ANewAccountStartsWithoutRightsAndOneThatCanDoNothingIsQuestioned) {
+    for (bool keep_as_is : {false, true}) {
+        PagesFixture f;
+        when_panel_shows(f, [&] {
+            EXPECT_TRUE(f.c("list_user_permissions").selected().isEmpty()) << "a new account is granted nothing";
+            EXPECT_TRUE(f.c("list_user_interfaces").selected().isEmpty());
+            type_account(f, "Operator", "2468", "night-shift");
+            f.c("btn_user_accept").click();
+        });
+        f.op.answers.push_back(keep_as_is);
+        if (!keep_as_is)  // "No": the editor stays open and the operator grants the telephone
+            when_panel_shows(f, [&] {
+                f.c("list_user_permissions").setSelected({2});
+                f.c("list_user_interfaces").setSelected({2});
+                f.c("btn_user_accept").click();
+            });
+        f.c("btn_add_user").click();
+        int questions = 0;
+        for (const auto& m : f.op.messages) questions += m.title == kUserCannotActTitle ? 1 : 0;
+        EXPECT_EQ(questions, 1) << keep_as_is;
+        ASSERT_EQ(f.c("grid_users").lines().size(), 2) << keep_as_is;
+        const UserEntry& u = f.cfg().users.users[1];
+        EXPECT_EQ(u.name, "Operator");
+        EXPECT_EQ(u.rights, keep_as_is ? 0 : UserEntry::kEasAlerts);
+        EXPECT_EQ(u.interfaces, keep_as_is ? 0 : UserEntry::kTelephone);
+        EXPECT_EQ(u.priority, 0) << "the empty record's priority";
+    }
+}
+
 TEST(UsersEditor, ARefusedAccountKeepsTheEditorOpenWithTheMessage) {
     struct Bad {
         const char *name, *pin, *password;
@@ -72,6 +101,8 @@ TEST(UsersEditor, ARefusedAccountKeepsTheEditorOpenWithTheMessage) {
         when_panel_shows(f, [&] {
             EXPECT_TRUE(f.c("panel_user_config").visible());
             type_account(f, "Operator", "2468", "night-shift");
+            f.c("list_user_permissions").setSelected({0});
+            f.c("list_user_interfaces").setSelected({0});
             f.c("btn_user_accept").click();
         });
         f.c("btn_add_user").click();

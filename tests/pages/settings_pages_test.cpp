@@ -13,9 +13,9 @@ using testing::PagesFixture;
 
 TEST(SettingsPages, FillThenStoreWithoutChangeLeavesEveryMarkClear) {
     PagesFixture f;
-    // A site whose values lie outside some controls' ranges (playback delay 0, block default) and
-    // whose fields partly never appear on a page.
+    // A site whose fields partly never appear on a page.
     f.cfg().system_settings.unit_id = "4711";
+    f.cfg().system_settings.playback_delay = 5;
     f.cfg().network_card.main_settings.server_host = "alerts.example";
     build_pages(*f.ctx, false);
     for (const SettingsPage& page : settings_pages()) store_page(*f.ctx, page);
@@ -37,6 +37,10 @@ class OnePageChange : public ::testing::TestWithParam<Change> {};
 TEST_P(OnePageChange, MarksOnlyItsBlockAndRestoringKeepsTheMark) {
     const Change& change = GetParam();
     PagesFixture f;
+    // Every value one its control can show (a new site's playback delay 0 is not: any change on its
+    // page stores the 1 s shown).
+    f.cfg().system_settings.playback_delay = 5;
+    build_pages(*f.ctx, false);
     Component& control = f.c(change.control);
     QVariant old_text = control.text();
     int old_position = control.position(), old_index = control.itemIndex();
@@ -94,16 +98,53 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsPages, FieldsThePageDoesNotShowSurviveAChange) {
     PagesFixture f;
     f.cfg().system_settings.unit_id = "4711";
-    f.cfg().system_settings.playback_delay = 0;  // below the control's range
+    f.cfg().system_settings.playback_delay = 0;  // below the control's range: stored as it shows
     f.cfg().network_card.main_settings.server_host = "alerts.example";
     build_pages(*f.ctx, false);
     f.edit("combo_language", 1);
     f.edit("spin_ip_ttl", 64);
     EXPECT_EQ(f.cfg().system_settings.unit_id, "4711");
-    EXPECT_EQ(f.cfg().system_settings.playback_delay, 0);
+    EXPECT_EQ(f.cfg().system_settings.playback_delay, 1);
     EXPECT_EQ(f.cfg().network_card.main_settings.server_host, "alerts.example");
     EXPECT_EQ(f.cfg().system_settings.alert_language, SystemSettingsBlock::kSpanish);
     EXPECT_EQ(f.cfg().network_card.main_settings.ip_ttl, 64u);
+}
+
+// Every field whose control cannot show a value its block keeps: found by putting values just
+// outside each control's range (and past each combo's items) into the block. A window's fill then
+// stores what the control shows, marked as a change with the notice up, and the notice stays up when
+// a retrieve or site switch hides it after the fill.
+TEST(SettingsPages, AValueAControlCannotShowIsStoredAsTheControlShowsIt) {
+    PagesFixture f;
+    adopt_shown_values_on_fill(*f.ctx);
+    QStringList found;
+    for (const SettingsPage& page : settings_pages())
+        for (const PageField& field : page.fields) {
+            std::vector<int> outside;
+            if (field.kind == ControlKind::Spin) outside = {field.min - 1, field.max + 1};
+            if (field.kind == ControlKind::Combo) outside = {-1, static_cast<int>(field.items.size())};
+            for (int value : outside) {
+                field.write(f.cfg(), value);
+                field.block(f.cfg()).validate();
+                if (!control_cannot_show(field, f.cfg())) continue;
+                const QVariant kept = field.read(f.cfg()), shown = shown_value(field, f.cfg());
+                found << QString("%1: %2 shows %3").arg(field.component, kept.toString(), shown.toString());
+                for (ConfigBlock* b : f.cfg().blocks_in_file_order()) b->changed = false;
+                f.cfg().config_changed = false;
+                f.c("panel_config_changed").setVisible(false);
+                fill_all_pages(*f.ctx);
+                EXPECT_EQ(field.read(f.cfg()), shown) << field.component.toStdString() << " keeps " << kept.toString().toStdString();
+                EXPECT_TRUE(field.block(f.cfg()).changed) << field.component.toStdString();
+                EXPECT_TRUE(f.cfg().config_changed);
+                // A retrieve or site switch hides the notice after its refill: it comes back.
+                f.c("panel_config_changed").setVisible(false);
+                EXPECT_TRUE(f.notice()) << field.component.toStdString();
+                f.c("panel_config_changed").setVisible(false);
+                EXPECT_FALSE(f.notice()) << "the notice comes back once per refill";
+            }
+        }
+    ::testing::Test::RecordProperty("fields", found.join("; ").toStdString());
+    EXPECT_TRUE(found.join('\n').contains("spin_dvs_delay: 0 shows 1")) << found.join('\n').toStdString();
 }
 
 TEST(SettingsPages, AValueTheBlockCorrectsShowsCorrected) {
@@ -138,6 +179,15 @@ TEST(SettingsPages, RadioStationsFollowTheirBand) {
     EXPECT_EQ(f.cfg().audio.radios[0].station, 1011 - 875);  // 101.1 MHz
     EXPECT_TRUE(f.c("spnFM1").enabled());
     EXPECT_FALSE(f.c("combo_noaa1").enabled());
+    // An FM station beyond the band follows the block's rule (87.5 MHz), and the operator is told.
+    f.op.messages.clear();
+    f.edit("spnAM1", 200);
+    EXPECT_EQ(f.cfg().audio.radios[0].station, 0);
+    EXPECT_EQ(f.c("spnAM1").position(), 87);
+    EXPECT_EQ(f.c("spnFM1").position(), 5);
+    ASSERT_EQ(f.op.messages.size(), 1u);
+    EXPECT_EQ(f.op.messages[0].title, "Value Corrected");
+    EXPECT_TRUE(f.op.messages[0].text.contains("87.5 MHz")) << f.op.messages[0].text.toStdString();
     f.edit("combo_radio_band2", RadioEntry::kAm);
     f.edit("spnAM2", 1000);
     EXPECT_EQ(f.cfg().audio.radios[1].station, (1000 - 520) / 10);

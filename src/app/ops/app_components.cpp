@@ -23,6 +23,8 @@ void declare_app_components(ViewModel& vm) {
     vm.declare({"btn_program_config", "btn_retrieve_config", "btn_query_config", "btn_set_time", "btn_program_time",
                 "btn_get_time", "btn_enable_ean_test_msg", "btnCFGaudio", "btnAXPup", "btnBurnIP",
                 "btn_program_user_defaults", "btn_export_config", "btn_import_config"});
+    // The status bar's note after an operation and the link state.
+    vm.declare({"status_notice", "status_link"});
     // Configuration page fields that operations read or refresh.
     vm.declare({"grid_events", "edit_endec_ip", "edit_endec_ip_mask", "edit_endec_gateway", "edit_endec_dns1",
                 "edit_endec_dns2"});

@@ -88,7 +88,12 @@ public:
 
     // The operator acted on the component (a click, a double click, a key); front ends call these,
     // handlers connect to the signals.
-    void click() { emit clicked(); }
+    // clickStarting and clickFinished bracket the handlers of one click (those connected to clicked).
+    void click() {
+        emit clickStarting();
+        emit clicked();
+        emit clickFinished();
+    }
     void double_click() { emit doubleClicked(); }
 
 protected:
@@ -98,6 +103,8 @@ protected:
 signals:
     void changed();
     void clicked();
+    void clickStarting();
+    void clickFinished();
     void doubleClicked();
     // The operator edited the component's value (text, check, selection) through a front end.
     void edited();

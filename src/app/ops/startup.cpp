@@ -32,6 +32,9 @@ QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static
 const char* const kUpgradeFiles[] = {"ondrel_upgrade.dat", "ondrel_upgrade_once.dat", "ondrel_upgrade_app.dat"};
 const char* const kDebugOnlyControls[] = {"tab_debug", "btnEOMencode", "cbShowRXLog", "btn_open_cap_debug",
                                           "btn_flash_firmware"};
+// The panels of the Utilities page that open from its buttons: all start hidden.
+const char* const kUtilityPanels[] = {"pnlUpgradeFirmware", "panel_burn_firmware", "pnlEncoder", "panel_endec_abort",
+                                      "panel_cap_debug",    "pnlUtilA",            "pnlCGutil"};
 
 // The message dialog and its panels in their starting state.
 void create_dialog(AppContext& ctx) {
@@ -112,6 +115,8 @@ void apply_debug_mode(AppContext& ctx, bool debug) {
     ctx.state.debug_mode = debug;
     ctx.state.demo_mode = ctx.state.gui_loading ? (debug || ctx.state.demo_mode) : debug;
     for (const char* name : kDebugOnlyControls) ctx.c(name).setVisible(debug);
+    // The CAP debug panel opens only from its debug-mode button and goes with it.
+    if (!debug && ctx.vm.has("panel_cap_debug")) ctx.c("panel_cap_debug").setVisible(false);
 }
 
 void show_config_changed_notice(AppContext& ctx, bool visible) {
@@ -143,6 +148,8 @@ void build_pages(AppContext& ctx, bool setup) {
         ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
         fill_encoder_event_list(ctx);
         set_up_pages(ctx);
+        for (const char* panel : kUtilityPanels)
+            if (ctx.vm.has(panel)) ctx.c(panel).setVisible(false);
     }
     // A refresh of the same site (after a retrieve) keeps a password the operator typed but did not
     // ask to remember; otherwise the next operation on the unit would be refused. A retrieve runs with

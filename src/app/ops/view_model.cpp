@@ -1,5 +1,6 @@
 #include "app/ops/view_model.h"
 
+#include <QVariant>
 #include <stdexcept>
 
 namespace ondrel {
@@ -25,6 +26,14 @@ void ViewModel::declare(const QStringList& names) {
         auto* c = new Component(name, this);
         components_.insert(name, c);
         emit componentCreated(c);
+    }
+}
+
+void ViewModel::finish_pending_edits() {
+    for (Component* c : components_) {
+        if (!c->property("EditPending").toBool()) continue;
+        c->setProperty("EditPending", false);
+        emit c->edited();
     }
 }
 

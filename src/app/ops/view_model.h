@@ -32,6 +32,12 @@ public:
     bool has(const QString& name) const { return components_.contains(name); }
     QList<Component*> all() const { return components_.values(); }
 
+    // Edits whose components take a value only once the operator has finished typing it
+    // ("TakeWhenFinished"): a front end marks a typed but unfinished value "EditPending". This takes
+    // every such value now (emits its edited signal), before the configuration is written or a page
+    // changes.
+    void finish_pending_edits();
+
     // The session objects modules keep beside the components (the link session, the pages' editing
     // state), one of each type, owned by the view model. Found without walking the view model's
     // children: the link session is looked up on every exchange.

@@ -87,12 +87,23 @@ void bind_label(QLabel* w, Component& c) {
 
 void bind_button(QAbstractButton* w, Component& c) {
     seed_caption(c, w->text());
+    // A toggle ("Toggle") stays down after one press and comes up with the next; Checked is its state,
+    // set before the handlers run so that they act on the state the press left it in.
     follow(w, c, [w, &c] {
         apply_common(w, c);
         const QString text = shown_text(c.caption());
         if (!text.isEmpty() && w->text() != text) w->setText(text);
+        const bool toggle = c.property("Toggle").toBool() || w->isCheckable();
+        if (w->isCheckable() != toggle) w->setCheckable(toggle);
+        if (toggle && w->isChecked() != c.checked()) {
+            QSignalBlocker quiet(w);
+            w->setChecked(c.checked());
+        }
     });
-    QObject::connect(w, &QAbstractButton::clicked, &c, [&c] { c.click(); });
+    QObject::connect(w, &QAbstractButton::clicked, &c, [w, &c] {
+        if (w->isCheckable()) c.setChecked(w->isChecked());
+        c.click();
+    });
 }
 
 void bind_check(QCheckBox* w, Component& c) {
@@ -123,8 +134,18 @@ void bind_edit(QLineEdit* w, Component& c) {
         if (limit.isValid() && limit.toInt() > 0 && w->maxLength() != limit.toInt()) w->setMaxLength(limit.toInt());
         if (w->text() != c.text()) w->setText(c.text());
     });
+    // A field that takes its value once finished ("TakeWhenFinished") holds what is typed as a pending
+    // edit until Return, leaving the field, or the view model finishing pending edits takes it.
     QObject::connect(w, &QLineEdit::textEdited, &c, [&c](const QString& t) {
         c.setText(t);
+        if (c.property("TakeWhenFinished").toBool())
+            c.setProperty("EditPending", true);
+        else
+            emit c.edited();
+    });
+    QObject::connect(w, &QLineEdit::editingFinished, &c, [&c] {
+        if (!c.property("EditPending").toBool()) return;
+        c.setProperty("EditPending", false);
         emit c.edited();
     });
 }
@@ -136,6 +157,9 @@ void bind_spin(QSpinBox* w, Component& c) {
     }
     follow(w, c, [w, &c] {
         apply_common(w, c);
+        // A number taken once finished: typing "1000" does not store 1, 10 and 100 on the way.
+        const bool when_finished = c.property("TakeWhenFinished").toBool();
+        if (w->keyboardTracking() == when_finished) w->setKeyboardTracking(!when_finished);
         QSignalBlocker quiet(w);  // only the operator's changes are edits
         if (w->minimum() != c.min() || w->maximum() != c.max()) w->setRange(c.min(), c.max());
         if (w->value() != c.position()) w->setValue(c.position());
@@ -254,7 +278,9 @@ void bind_grid(QTableWidget* w, Component& c) {
             if (!header || header->text() != titles[i]) w->setHorizontalHeaderItem(i, new QTableWidgetItem(titles[i]));
             w->setColumnHidden(i, titles[i].isEmpty());
         }
-        const QStringList& rows = c.lines();
+        // A list with no records keeps one empty row under its titles; the grid shows no blank row for it.
+        QStringList rows = c.lines();
+        if (rows.size() == 1 && QString(rows[0]).remove('\t').trimmed().isEmpty()) rows.clear();
         bool same = w->rowCount() == rows.size();
         for (int r = 0; same && r < rows.size(); ++r) {
             const QStringList cells = rows[r].split('\t');
@@ -270,6 +296,9 @@ void bind_grid(QTableWidget* w, Component& c) {
                 for (int col = 0; col < w->columnCount(); ++col) w->setItem(r, col, new QTableWidgetItem(cells.value(col)));
             }
             w->resizeColumnsToContents();
+            // Sizing the columns to their contents takes the stretch off the last one: put it back.
+            w->horizontalHeader()->setStretchLastSection(false);
+            w->horizontalHeader()->setStretchLastSection(true);
         }
         const int row = c.itemIndex() < w->rowCount() ? c.itemIndex() : -1;
         if (w->currentRow() != row || (row >= 0 && !w->item(row, 0)->isSelected())) {

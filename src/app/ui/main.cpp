@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/ops/app_context.h"
+#include "app/ops/operation_notices.h"
 #include "app/ops/single_instance.h"
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
@@ -107,6 +108,7 @@ static int run(int argc, char** argv) {
     ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
     ondrel::ui::install_test_report_view(ctx, &window);
+    ondrel::watch_operations(ctx);
     ondrel::form_create(ctx);
     window.show();
     ondrel::form_show(ctx);

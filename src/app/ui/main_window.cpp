@@ -1,6 +1,10 @@
 #include "app/ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QLabel>
 #include <QShortcut>
@@ -14,21 +18,27 @@
 #include "app/ui/binding.h"
 #include "pages/ui/pages.h"
 #include "app/ui/page_binder.h"
+#include "pages/ops/settings_page.h"
 #include "ui_about_panel.h"
 
 namespace ondrel::ui {
 
 MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     setObjectName("Tondrel_wnd");
-    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     pages_ = new QTabWidget(this);
     pages_->setObjectName("pgcMain");
     add_pages();
     setCentralWidget(pages_);
     build_status_bar();
-    setFixedSize(727, 511 + statusBar()->sizeHint().height());
+    // The documented client area is the smallest size; the window opens larger where the screen
+    // allows (see default_size) and can be resized, the pages growing with it.
+    setMinimumSize(kMinimumClient.width(), kMinimumClient.height() + statusBar()->sizeHint().height());
+    resize(minimumSize());
     fit_page_captions();
     bind_pages();
+    // What the window shows is what the unit gets: a value a control cannot show is stored as shown.
+    adopt_shown_values_on_fill(ctx_);
     wire_debug_mode();
     build_about_panel();
 
@@ -42,6 +52,41 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     };
     sync_caption();
     connect(&caption, &Component::changed, this, sync_caption);
+}
+
+QSize MainWindow::default_size() const {
+    // Wide enough for every page's narrowest layout and tall enough for the General page, whose
+    // groups are the tallest the operator fills in; within the screen.
+    int width = kMinimumClient.width(), height = 0;
+    for (int i = 0; i < pages_->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(i));
+        QWidget* content = scroll && scroll->widget() ? scroll->widget() : pages_->widget(i);
+        width = std::max(width, content->minimumSizeHint().width() + 24);
+        if (pages_->widget(i)->objectName() == "tab_general") height = content->sizeHint().height();
+    }
+    const int chrome = pages_->tabBar()->sizeHint().height() + statusBar()->sizeHint().height() + 24;
+    QSize wanted(width, std::max(kMinimumClient.height(), height) + chrome);
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        // The window's frame takes room too.
+        wanted = wanted.boundedTo(room.size() - QSize(16, 40));
+    }
+    return wanted.expandedTo(minimumSize());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        resize(default_size());
+        fit_page_captions();
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            const QRect room = screen->availableGeometry();
+            move(std::max(frame.left(), room.left()), std::max(frame.top(), room.top()));
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::add_pages() {
@@ -62,6 +107,7 @@ void MainWindow::fit_page_captions() {
     bar->setExpanding(false);
     bar->setStyleSheet("QTabBar::tab { padding: 3px 4px; }");
     const int room = width() - 4;
+    bar->setFont(QFont());  // from the desktop's font again: the window may have grown
     QFont font = bar->font();
     while (bar->sizeHint().width() > room && font.pointSizeF() > 6.0) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
@@ -82,10 +128,34 @@ void MainWindow::build_status_bar() {
         sync();
         connect(&bar, &Component::changed, panel, sync);
     }
+    // The link state, always in view, coloured by state; and the note of the last operation.
+    auto* link = new QLabel(this);
+    link->setObjectName("status_link");
+    link->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto& link_state = ctx_.c("status_link");
+    auto sync_link = [link, &link_state] {
+        static const char* const colours[] = {"gray", "darkorange", "darkgreen", "purple"};
+        const int state = std::clamp(link_state.tag(), 0, 3);
+        link->setText(QString("<span style='color:%1'>\u25CF</span> %2").arg(colours[state], link_state.caption().toHtmlEscaped()));
+        link->setToolTip(link_state.caption());
+    };
+    sync_link();
+    connect(&link_state, &Component::changed, link, sync_link);
+    statusBar()->addWidget(link);
+    auto* note = new QLabel(this);
+    note->setObjectName("status_notice");
+    bind_label(note, ctx_.c("status_notice"));
+    statusBar()->addWidget(note, 1);
+
     notice_ = new QLabel(this);
     notice_->setObjectName("panel_config_changed");
     notice_->setStyleSheet("color: red; font-weight: bold;");
+    notice_->setToolTip("Double-click to program the configuration into the Encoder/Decoder");
     notice_->installEventFilter(this);
+    // The notice is never cut: it keeps the room of its whole text, bold.
+    QFont bold = notice_->font();
+    bold.setBold(true);
+    notice_->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(kUploadNotice) + 12);
     bind_label(notice_, ctx_.c("panel_config_changed"));
     statusBar()->addPermanentWidget(notice_);
     auto* about = new QToolButton(this);
@@ -136,7 +206,8 @@ void MainWindow::build_about_panel() {
     bind_button(about, ctx_.c("btn_about"));
 
     auto& shown = ctx_.c("pnlAbout");
-    auto sync = [panel, &shown] {
+    auto sync = [this, panel, &shown] {
+        if (shown.visible()) panel->setGeometry(rect());  // the window may have been resized
         panel->setVisible(shown.visible());
         if (shown.visible()) panel->raise();
     };

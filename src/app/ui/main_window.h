@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 #include "app/ops/app_context.h"
 
@@ -22,8 +23,15 @@ public:
 
     QTabWidget* pages() const { return pages_; }
 
+    // The documented client area (page control and status bar excluded), the smallest the window gets.
+    static constexpr QSize kMinimumClient{727, 511};
+    // The size the window opens at: every page without a horizontal scroll bar, the General page
+    // whole, within the screen.
+    QSize default_size() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -37,6 +45,7 @@ private:
     AppContext& ctx_;
     QTabWidget* pages_ = nullptr;
     QLabel* notice_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace ondrel::ui

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/binding.h"
+#include "app/ui/dialog_placement.h"
 
 namespace ondrel::ui {
 
@@ -23,9 +24,9 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* wait = new QLabel(this);
+    wait->setObjectName("lblWait");
     wait->setAlignment(Qt::AlignCenter);
     wait->setWordWrap(true);
-    bind_label(wait, ctx.c("lblWait"));
     layout->addWidget(wait);
     auto* ext = new QPushButton(this);
     bind_button(ext, ctx.c("btnEXT"));
@@ -120,12 +121,27 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     connect(device_list, &QListWidget::itemDoubleClicked, this, [device_tag] { device_tag->setTag(1); });
     connect(device_cancel, &QPushButton::clicked, this, [device_tag] { device_tag->setTag(-1); });
 
+    // One message at a time: the wait text gives way to a panel that carries its own (the busy panel's
+    // current step, the site picker, the transport choice), except while a connect can be cancelled.
+    auto sync_wait = [wait, &ctx] {
+        Component& text = ctx.c("lblWait");
+        const bool busy_says = ctx.c("pnlULoad").visible() && !ctx.c("lblULoad").caption().isEmpty();
+        const bool panel_says = ctx.c("pnlSites").visible() || ctx.c("pnlComSel").visible() || ctx.c("pnlComDev").visible();
+        const bool connecting = ctx.c("btnEXT").visible();
+        const QString shown = QString(text.caption()).replace("\r\n", "\n");
+        if (wait->text() != shown) wait->setText(shown);
+        wait->setVisible(text.visible() && !shown.isEmpty() && (connecting || (!busy_says && !panel_says)));
+    };
+    sync_wait();
+    for (const char* name : {"lblWait", "pnlULoad", "lblULoad", "pnlSites", "pnlComSel", "pnlComDev", "btnEXT"})
+        connect(&ctx.c(name), &Component::changed, wait, sync_wait);
+
     auto& dialog = ctx.c("Tondrel_dialog_wnd");
     auto sync = [this, &dialog] {
         setWindowTitle(dialog.caption());
         if (dialog.visible() != isVisible()) {
             setVisible(dialog.visible());
-            if (dialog.visible()) adjustSize();
+            if (dialog.visible()) place_dialog(this);
         }
     };
     sync();

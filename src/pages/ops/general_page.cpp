@@ -97,10 +97,10 @@ std::vector<PageField> time_fields() {
         check_field("cb_ntp_enable", network_card_of, "network_card.ntp.enabled",
                     [](const SiteConfig& c) { return c.network_card.ntp.enabled != 0; },
                     [](SiteConfig& c, const QVariant& v) { c.network_card.ntp.enabled = v.toUInt(); }),
-        edit_field("edit_ntp_server1", network_card_of, "network_card.ntp.primary", 16,
+        address_edit_field("edit_ntp_server1", network_card_of, "network_card.ntp.primary", "NTP Server 1",
                    [](const SiteConfig& c) { return address_text(c.network_card.ntp.primary); },
                    [](SiteConfig& c, const QVariant& v) { c.network_card.ntp.primary = address_of(v); }),
-        edit_field("edit_ntp_server2", network_card_of, "network_card.ntp.secondary", 16,
+        address_edit_field("edit_ntp_server2", network_card_of, "network_card.ntp.secondary", "NTP Server 2",
                    [](const SiteConfig& c) { return address_text(c.network_card.ntp.secondary); },
                    [](SiteConfig& c, const QVariant& v) { c.network_card.ntp.secondary = address_of(v); }),
         spin_field("spin_ntp_sync", network_card_of, "network_card.ntp.interval_hours", 1, 24,
@@ -164,9 +164,10 @@ std::vector<PageField> chargen_fields() {
     };
 }
 
-PageField address_field(const QString& name, const QString& cli, std::uint32_t NetworkCardBlock::IpSettings::*member) {
-    return edit_field(
-        name, network_card_of, cli, 16,
+PageField address_field(const QString& name, const QString& cli, const QString& label,
+                        std::uint32_t NetworkCardBlock::IpSettings::*member) {
+    return address_edit_field(
+        name, network_card_of, cli, label,
         [member](const SiteConfig& c) { return address_text(c.network_card.ip.*member); },
         [member](SiteConfig& c, const QVariant& v) { c.network_card.ip.*member = address_of(v); });
 }
@@ -183,11 +184,11 @@ std::vector<PageField> network_fields() {
     using IP = NetworkCardBlock::IpSettings;
     using M = NetworkCardBlock::MainSettings;
     return {
-        address_field("edit_endec_ip", "network_card.ip.address", &IP::address),
-        address_field("edit_endec_ip_mask", "network_card.ip.subnet_mask", &IP::subnet_mask),
-        address_field("edit_endec_gateway", "network_card.ip.gateway", &IP::gateway),
-        address_field("edit_endec_dns1", "network_card.ip.dns_primary", &IP::dns_primary),
-        address_field("edit_endec_dns2", "network_card.ip.dns_secondary", &IP::dns_secondary),
+        address_field("edit_endec_ip", "network_card.ip.address", "IP Address", &IP::address),
+        address_field("edit_endec_ip_mask", "network_card.ip.subnet_mask", "Subnet Mask", &IP::subnet_mask),
+        address_field("edit_endec_gateway", "network_card.ip.gateway", "Gateway", &IP::gateway),
+        address_field("edit_endec_dns1", "network_card.ip.dns_primary", "DNS Server 1", &IP::dns_primary),
+        address_field("edit_endec_dns2", "network_card.ip.dns_secondary", "DNS Server 2", &IP::dns_secondary),
         main_number_field("spin_endec_tcp_port", "network_card.main.command_port", 0, 65535, &M::command_port),
         main_number_field("spin_audio_tcp_port", "network_card.main.audio_port", 0, 65535, &M::audio_port),
         main_number_field("spin_nwrx_port", "network_card.main.receiver_port", 0, 65535, &M::receiver_port),

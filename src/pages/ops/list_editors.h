@@ -15,6 +15,10 @@ inline const QString kUserAddFailedMessage = "An error occurred while adding the
 inline const QString kUserAddFailedTitle = "Add User Account Error";
 inline const QString kUserRetrieveMessage = "Error retrieving the User Account settings.";
 inline const QString kUserRetrieveTitle = "User Account Settings Error";
+inline const QString kUserCannotActQuestion =
+    "The User Account has no Permissions or no Interfaces\nselected and cannot be used on the Encoder/Decoder.\n\n"
+    "Save the User Account anyway?";
+inline const QString kUserCannotActTitle = "User Account Without Permissions";
 inline const QString kAdministratorMessage =
     "Administrator Account Cannot be Modified\n\nYou must be logged in as Administrator to modify the\n"
     "Administrator Account. Enter the Administrator password\nin the Password edit-box on the Main tab and try "

@@ -32,14 +32,17 @@ EditorSession::~EditorSession() {
 }
 
 bool EditorSession::run(const std::function<bool()>& take_back, const QString& error_text,
-                        const QString& error_title) {
+                        const QString& error_title, const std::function<bool()>& confirm) {
     Component& accept = ctx_.c(p_.accept);
     for (;;) {
         accept.setTag(0);
         if (ctx_.op) ctx_.op->panel_shown(p_.panel);
         EventPump::wait_until([&] { return accept.tag() != 0; }, -1);
         if (accept.tag() < 0) return false;
-        if (take_back()) return true;
+        if (take_back()) {
+            if (!confirm || confirm()) return true;
+            continue;
+        }
         if (ctx_.op) ctx_.op->message(error_text, error_title, Operator::Icon::Error);
     }
 }

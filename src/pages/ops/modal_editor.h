@@ -32,7 +32,10 @@ public:
 
     // Waits for the operator. On accept, take_back() validates and takes the record back; when it
     // refuses, the message is shown and the wait goes on. True when accepted and taken back.
-    bool run(const std::function<bool()>& take_back, const QString& error_text, const QString& error_title);
+    // confirm, when given, runs after a successful take_back: false (the operator wants to go on
+    // editing) keeps the panel open without a message.
+    bool run(const std::function<bool()>& take_back, const QString& error_text, const QString& error_title,
+             const std::function<bool()>& confirm = {});
 
 private:
     AppContext& ctx_;

@@ -21,6 +21,12 @@ QVariant shown_value(const PageField& f, const SiteConfig& cfg) {
     return v;
 }
 
+bool control_cannot_show(const PageField& f, const SiteConfig& cfg) {
+    if (f.kind != ControlKind::Spin && f.kind != ControlKind::Combo) return false;
+    const QVariant shown = shown_value(f, cfg);
+    return shown.toInt() >= 0 && f.read(cfg).toInt() != shown.toInt();
+}
+
 QVariant control_value(const Component& c, const PageField& f) {
     switch (f.kind) {
         case ControlKind::Spin: return c.position();
@@ -44,10 +50,14 @@ void set_up_control(Component& c, const PageField& f) {
     switch (f.kind) {
         case ControlKind::Spin:
             c.setRange(f.min, f.max);
+            c.setProperty("TakeWhenFinished", true);
             break;
         case ControlKind::Combo: c.setLines(f.items); break;
         case ControlKind::Edit:
             if (f.max_length > 0) c.setProperty("MaxLength", f.max_length);
+            // A text is taken once typed in full: a half-typed address is no address, and storing
+            // each keystroke would put the block's reading of it back into the field.
+            c.setProperty("TakeWhenFinished", true);
             break;
         case ControlKind::Check: break;
     }
@@ -83,6 +93,14 @@ PageField edit_field(const QString& name, ConfigBlock& (*block)(SiteConfig&), co
     return f;
 }
 
+PageField address_edit_field(const QString& name, ConfigBlock& (*block)(SiteConfig&), const QString& cli,
+                             const QString& label, FieldRead read, FieldWrite write) {
+    PageField f = edit_field(name, block, cli, 16, std::move(read), std::move(write));
+    f.address = true;
+    f.label = label;
+    return f;
+}
+
 PageField spin_field(const QString& name, ConfigBlock& (*block)(SiteConfig&), const QString& cli, int min, int max,
                      FieldRead read, FieldWrite write) {
     PageField f = field(name, ControlKind::Spin, block, cli, std::move(read), std::move(write));
@@ -105,8 +123,10 @@ PageField combo_field(const QString& name, ConfigBlock& (*block)(SiteConfig&), c
 
 QString address_text(std::uint32_t ip) { return ip ? QString::fromStdString(ip_to_text(ip)) : QString(); }
 
-std::uint32_t address_of(const QVariant& text) {
-    return ip_from_text(text.toString().trimmed().toStdString()).value_or(0);
+std::optional<std::uint32_t> address_from_text(const QString& text) {
+    return ip_from_text(text.trimmed().toStdString());
 }
+
+std::uint32_t address_of(const QVariant& text) { return address_from_text(text.toString()).value_or(0); }
 
 }  // namespace ondrel

@@ -13,13 +13,23 @@ constexpr int kFmFirstMhz = 87, kFmLastMhz = 108;
 const RadioEntry& radio(const SiteConfig& c, int i) { return c.audio.radios[static_cast<std::size_t>(i)]; }
 RadioEntry& radio(SiteConfig& c, int i) { return c.audio.radios[static_cast<std::size_t>(i)]; }
 std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
+// A station index as the block holds it: one that does not fit its byte is held as an index no band
+// has, which the block's own rule then makes 0 (never an 8-bit wrap-around onto another station).
+std::uint8_t station_index(int index) { return index >= 0 && index <= 255 ? u8(index) : u8(255); }
 
 int fm_tenths(const RadioEntry& r) { return kFmFirstTenths + r.station; }
 
 QString n(const char* base, int i) { return QString("%1%2").arg(base).arg(i + 1); }
 
+// The station a receiver is tuned to, as the operator reads it.
+QString station_text(const RadioEntry& r) {
+    if (r.band == RadioEntry::kFm) return QString("%1.%2 MHz").arg(fm_tenths(r) / 10).arg(fm_tenths(r) % 10);
+    if (r.band == RadioEntry::kAm) return QString("%1 kHz").arg(kAmFirstKhz + kAmStepKhz * r.station);
+    return QString::number(r.station);
+}
+
 std::vector<PageField> receiver_fields(int i) {
-    return {
+    std::vector<PageField> fields = {
         combo_field(n("combo_radio_band", i), audio_of, QString("audio.radios.%1.band").arg(i),
                     {"AM", "FM", "NOAA Weather Radio"}, [i](const SiteConfig& c) { return radio(c, i).band; },
                     [i](SiteConfig& c, const QVariant& v) { radio(c, i).band = u8(v.toInt()); }),
@@ -33,9 +43,11 @@ std::vector<PageField> receiver_fields(int i) {
                    },
                    [i](SiteConfig& c, const QVariant& v) {
                        RadioEntry& r = radio(c, i);
-                       if (r.band == RadioEntry::kAm) r.station = u8((v.toInt() - kAmFirstKhz) / kAmStepKhz);
+                       const int khz = v.toInt() - kAmFirstKhz;
+                       if (r.band == RadioEntry::kAm)
+                           r.station = station_index(khz < 0 ? -1 : khz / kAmStepKhz);
                        if (r.band == RadioEntry::kFm)
-                           r.station = u8(v.toInt() * 10 + fm_tenths(r) % 10 - kFmFirstTenths);
+                           r.station = station_index(v.toInt() * 10 + fm_tenths(r) % 10 - kFmFirstTenths);
                    }),
         spin_field(n("spnFM", i), audio_of, QString("audio.radios.%1.fm_tenths").arg(i), 0, 9,
                    [i](const SiteConfig& c) {
@@ -44,7 +56,8 @@ std::vector<PageField> receiver_fields(int i) {
                    },
                    [i](SiteConfig& c, const QVariant& v) {
                        RadioEntry& r = radio(c, i);
-                       if (r.band == RadioEntry::kFm) r.station = u8(fm_tenths(r) / 10 * 10 + v.toInt() - kFmFirstTenths);
+                       if (r.band == RadioEntry::kFm)
+                           r.station = station_index(fm_tenths(r) / 10 * 10 + v.toInt() - kFmFirstTenths);
                    }),
         combo_field(n("combo_noaa", i), audio_of, QString("audio.radios.%1.noaa_station").arg(i),
                     {"162.400 MHz", "162.425 MHz", "162.450 MHz", "162.475 MHz", "162.500 MHz", "162.525 MHz",
@@ -58,6 +71,12 @@ std::vector<PageField> receiver_fields(int i) {
                         if (r.band == RadioEntry::kNoaa) r.station = u8(v.toInt());
                     }),
     };
+    for (PageField& f : fields)
+        if (f.kind == ControlKind::Spin) {
+            f.label = QString("station of receiver %1").arg(i + 1);
+            f.describe = [i](const SiteConfig& c) { return station_text(radio(c, i)); };
+        }
+    return fields;
 }
 
 PageField board_field(int board) {

@@ -31,6 +31,11 @@ public:
     using QObject::QObject;
     bool filling = false;
     bool wired = false;
+    // Set by a window that shows the pages: a fill then stores what a control shows where it cannot
+    // show the block's value, and the notice stays up for it (see adopt_shown_values).
+    bool adopt_shown_values = false;
+    // A fill stored shown values since the notice was last hidden.
+    bool shown_values_adopted = false;
 };
 PagesState& pages_state(AppContext& ctx);
 
@@ -63,6 +68,15 @@ void fill_page(AppContext& ctx, const SettingsPage& page);
 void store_page(AppContext& ctx, const SettingsPage& page);
 // The change handler of every control of a page.
 void page_control_changed(AppContext& ctx, const SettingsPage& page, const QString& component);
+
+// Stores, for every field of the page whose control cannot show the block's value, the value the
+// control shows, and marks the blocks changed (the unit is to get what the operator sees). True when
+// anything was stored.
+bool adopt_shown_values(AppContext& ctx, const SettingsPage& page);
+// For a window that shows the pages: from now on a fill stores what a control shows where it cannot
+// show the block's value, and when the notice is hidden after such a fill (a retrieve, a site switch,
+// the first showing) it comes back: those values are changes the unit does not have yet.
+void adopt_shown_values_on_fill(AppContext& ctx);
 
 // Marks a block changed together with config_changed and shows the notice (list editors).
 void mark_changed(AppContext& ctx, ConfigBlock& block);

@@ -145,7 +145,13 @@ bool take_account(AppContext& ctx, UserEntry& u, int slot) {
 bool edit_account(AppContext& ctx, UserEntry& u, int slot) {
     EditorSession session(ctx, kUserPanel);
     show_account(ctx, u);
-    return session.run([&] { return take_account(ctx, u, slot); }, kUserInvalidMessage, kUserInvalidTitle);
+    // An account with no rights, or reachable through no interface, cannot do anything on the unit: the
+    // operator is asked before it is kept.
+    auto confirm = [&] {
+        if ((u.rights != 0 && u.interfaces != 0) || !ctx.op) return true;
+        return ctx.op->ask_yes_no(kUserCannotActQuestion, kUserCannotActTitle);
+    };
+    return session.run([&] { return take_account(ctx, u, slot); }, kUserInvalidMessage, kUserInvalidTitle, confirm);
 }
 
 }  // namespace
@@ -177,10 +183,8 @@ void click_add_user(AppContext& ctx) {
         if (ctx.op) ctx.op->message(kUserLimitMessage, kUserLimitTitle, Operator::Icon::Warning);
         return;
     }
-    UserEntry u;
-    u.rights = UserEntry::kAllRights;
-    u.interfaces = UserEntry::kAllInterfaces;
-    u.priority = 15;
+    // A new account starts empty: no rights, no interfaces; the operator grants what it may do.
+    UserEntry u{};
     if (!edit_account(ctx, u, -1)) return;
     if (block.put_user(u, -1) < 0) {
         if (ctx.op) ctx.op->message(kUserAddFailedMessage, kUserAddFailedTitle, Operator::Icon::Error);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/dialog_placement.h"
 #include "app/ui/page_binder.h"
 #include "pages/ui/form_page.h"
 #include "ui_endec_editor.h"
@@ -26,7 +27,8 @@ EndecEditorDialog::EndecEditorDialog(AppContext& ctx, QWidget* parent) : QDialog
         auto sync = [this, &c] {
             if (c.visible() == isVisible()) return;
             if (c.visible()) {
-                adjustSize();
+                fit_lists_to_content(this);
+                place_dialog(this);
                 show();
                 raise();
             } else {

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVariant>
+#include <algorithm>
 
 #include "app/ops/app_context.h"
 #include "app/ui/page_binder.h"
@@ -22,8 +23,11 @@ inline void apply_page_conventions(QWidget* form) {
     for (auto* memo : form->findChildren<QPlainTextEdit*>())
         if (memo->property("monospace").toBool()) memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (auto* combo : form->findChildren<QComboBox*>()) {
+        // Wide enough for its items' text, up to a limit; longer items show whole in the open list.
+        int longest = 0;
+        for (int i = 0; i < combo->count(); ++i) longest = std::max<int>(longest, combo->itemText(i).size());
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(12);
+        combo->setMinimumContentsLength(std::clamp(longest, 12, 32));
     }
     for (auto* grid : form->findChildren<QTableWidget*>()) {
         grid->verticalHeader()->setVisible(false);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/ui/dialog_placement.h"
 #include "app/ui/page_binder.h"
 #include "pages/ui/form_page.h"
 #include "ui_ipdev_fips_selection.h"
@@ -60,6 +61,8 @@ IpdevEditorDialog::IpdevEditorDialog(AppContext& ctx, QWidget* parent) : QDialog
         auto sync = [this, &c] {
             if (c.visible() == isVisible()) return;
             if (c.visible()) {
+                fit_lists_to_content(this);
+                place_dialog(this);
                 show();
                 raise();
                 activateWindow();

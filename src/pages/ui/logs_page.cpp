@@ -5,6 +5,12 @@
 
 namespace ondrel::ui {
 
-QWidget* make_logs_page(AppContext& ctx, QWidget* parent) { return make_form_page<Ui::LogsPage>(ctx, parent); }
+QWidget* make_logs_page(AppContext& ctx, QWidget* parent) {
+    return make_form_page<Ui::LogsPage>(ctx, parent, [](AppContext& c, QWidget*) {
+        // The log starts wrapped as "Word Wrap" says (a memo of its own would wrap, the box starts clear).
+        if (c.vm.has("memo_eas_log") && c.vm.has("cbWordWrapEAS") && !c.c("memo_eas_log").property("WordWrap").isValid())
+            c.c("memo_eas_log").setProperty("WordWrap", c.c("cbWordWrapEAS").checked());
+    });
+}
 
 }  // namespace ondrel::ui

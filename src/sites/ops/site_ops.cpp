@@ -265,6 +265,7 @@ void store_comm_settings(AppContext& ctx) {
 }
 
 bool save_changed_blocks(AppContext& ctx) {
+    ctx.vm.finish_pending_edits();
     SiteConfig& cfg = ctx.cfg();
     if (!cfg.config_changed) return true;
     SiteConfig::SaveChangedHooks hooks;
