@@ -133,8 +133,13 @@ TEST(UpgradeRecipe, TheDocumentedRecipeUpgradesTheSimulatedUnit) {
     };
     script.replace("59911", free_port()).replace("2121", free_port()).replace("build/", QString(ONDREL_BINARY_DIR) + "/");
     QProcess p;
+    // From the source folder, as written (earlier tests may have left the current folder deleted).
+    p.setWorkingDirectory(QString(ONDREL_SOURCE_DIR));
     p.start("/bin/bash", {"-c", script});
-    ASSERT_TRUE(p.waitForFinished(300000));
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        FAIL() << "the recipe did not end: " << p.readAllStandardError().toStdString();
+    }
     const std::string out = p.readAllStandardOutput().toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.find("... The Varnix now reports ") != std::string::npos) << out;
