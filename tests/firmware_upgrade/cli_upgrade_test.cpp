@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QFileInfo>
+#include <QTcpServer>
 
 #include "upgrade_fixture.h"
 
@@ -110,6 +111,38 @@ TEST_F(UpgradeCli, APackageNamedOnTheCommandLineIsKept) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(engine().board().fips_version, packed(file(FirmwareKind::Fips)));
     EXPECT_TRUE(QFile::exists(elsewhere));
+}
+
+// The command-line recipe of docs/cli.md, run as written (on free ports instead of the usual ones, and
+// with this build's programs): the simulated unit, its card's FTP server, the demo site, the upgrade.
+TEST(UpgradeRecipe, TheDocumentedRecipeUpgradesTheSimulatedUnit) {
+    if (!QFileInfo::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    QFile doc(QString(ONDREL_SOURCE_DIR) + "/docs/cli.md");
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const qsizetype section = text.indexOf("### Trying the upgrade on the simulated unit");
+    ASSERT_GE(section, 0);
+    const qsizetype begin = text.indexOf("```sh\n", section);
+    const qsizetype end = text.indexOf("```", begin + 6);
+    ASSERT_TRUE(begin > 0 && end > begin);
+    QString script = text.mid(begin + 6, end - begin - 6);
+    auto free_port = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return QString::number(s.serverPort());
+    };
+    script.replace("59911", free_port()).replace("2121", free_port()).replace("build/", QString(ONDREL_BINARY_DIR) + "/");
+    QProcess p;
+    // From the source folder, as written (earlier tests may have left the current folder deleted).
+    p.setWorkingDirectory(QString(ONDREL_SOURCE_DIR));
+    p.start("/bin/bash", {"-c", script});
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        FAIL() << "the recipe did not end: " << p.readAllStandardError().toStdString();
+    }
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.find("... The Varnix now reports ") != std::string::npos) << out;
 }
 
 TEST_F(UpgradeCli, RefusesUnknownKinds) {

@@ -162,7 +162,7 @@ TEST_F(UpgradeTest, UncheckingEverythingEndsAtOnceWithNothingUpgraded) {
 // through it wait for it, however short the progress steps are.
 TEST_F(UpgradeTest, TheMainboardWaitsForTheCardToComeBackWhateverTheProgressSteps) {
     unit_with(0x30000, 0x30008);
-    sim::reboot_state(engine()).reboot_ms = 1500;  // the 24 progress steps take 240 ms
+    sim::reboot_state(engine()).reboot_ms = 8000;  // longer than the 24 progress steps (240 ms) and the connect's own tries
     start_ftp();
     write_package();
     walk_to_file_list();
