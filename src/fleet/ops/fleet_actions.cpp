@@ -26,7 +26,8 @@ std::string one_line(std::string text) {
 SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& site,
                                   const std::function<bool(AppContext&)>& operation) {
     std::ostringstream info, problems;
-    CliOperator op(info, problems, false);
+    // The fleet command is the operator's go-ahead: the operation's confirmations are answered yes.
+    CliOperator op(info, problems, true);
     auto ctx = std::make_unique<AppContext>();
     ctx->op = &op;
     set_app_folder(*ctx, app_folder);
