@@ -58,6 +58,7 @@ PAIRS = [
     ("link_bench", "BM_SendCommandRoundTrip", "BM_BareSocketPingPong"),
     ("link_bench", "BM_Paced38400Exchange", "counter:wire_ms"),
     ("logs_download_bench", "BM_DownloadLog", "BM_BareReplay"),
+    ("test_report_bench", "BM_TestReport", "BM_PlainReadLog"),
 ]
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 

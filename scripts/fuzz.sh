@@ -4,30 +4,38 @@
 # saved corpus is replaced by the minimised union of the old corpus and what the campaign reached
 # (libFuzzer -merge=1), so the replay tests in ./test.sh cover it. A crash, leak, time-out or memory
 # blow-up is a finding: its input is kept in build-fuzz/findings/<target>/ and the script fails.
-#   ./scripts/fuzz.sh [--time SECONDS | --runs N] [--no-merge] [TARGET...]
-#   A bare number as first argument is taken as --runs (the older form). Default: --time 60.
+#   ./scripts/fuzz.sh [--time SECONDS] [--runs N] [--no-merge] [TARGET...]
+#   With both limits the campaign ends at whichever comes first. A bare number as first argument is
+#   taken as --runs (the older form). Default: --time 60.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-limit=(-max_total_time=60)
+limit=()
 merge=1
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --time) limit=(-max_total_time="$2"); shift 2 ;;
-    --runs) limit=(-runs="$2"); shift 2 ;;
+    --time) limit+=(-max_total_time="$2"); shift 2 ;;
+    --runs) limit+=(-runs="$2"); shift 2 ;;
     --no-merge) merge=0; shift ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     [0-9]*) [ ${#targets[@]} -eq 0 ] || { echo "fuzz.sh: a run count must come first" >&2; exit 2; }
-            limit=(-runs="$1"); shift ;;
+            limit+=(-runs="$1"); shift ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
+[ ${#limit[@]} -gt 0 ] || limit=(-max_total_time=60)
 
 ./scripts/install-deps.sh --fuzz
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j2
+# -O1 with line tables only: the sanitizers' reports keep their lines and the build takes far less time.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DONDREL_FUZZ=ON >/dev/null
+if [ ${#targets[@]} -eq 0 ]; then
+  cmake --build build-fuzz -j2
+else
+  cmake --build build-fuzz -j2 --target "${targets[@]}"
+fi
 
 # Allocation stacks are not kept: a finding still reports where it happened, and the campaign runs
 # several times faster.
@@ -50,6 +58,8 @@ for t in "${targets[@]}"; do
   status=0
   "$bin" "${limit[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$reached" "$saved" >"$log" 2>&1 || status=$?
+  # The campaign's last status line gives the coverage it reached (cov: edges, ft: features).
+  grep -E "^#[0-9]+[[:space:]]+DONE" "$log" | tail -n 1 || true
   grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb|Done)" "$log" || true
   if [ "$status" -ne 0 ]; then
     echo "!! $t: finding (exit $status), input kept in $findings/, log in $log"

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ python3 pkg-config
           qt6-base-dev qt6-serialport-dev nlohmann-json3-dev libcurl4-openssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          python3-pyftpdlib sox libsox-fmt-mp3 xvfb xauth srecord)
+          python3-pyftpdlib sox libsox-fmt-mp3 xvfb xauth srecord
+          qt6-charts-dev libqt6opengl6-dev poppler-utils)
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()

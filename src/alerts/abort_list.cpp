@@ -141,7 +141,9 @@ std::size_t AbortList::decode_file(ByteSpan image) {
 
 std::size_t AbortList::read_file(const std::string& path) {
     std::string content;
-    if (!read_whole_file(path, content)) {
+    // The list holds at most 1,024 entries: nothing behind them is read.
+    if (!read_file_head(path, content,
+                        static_cast<std::int64_t>(kAbortFileHeaderSize + kMaxAbortUnits * kAbortEntrySize))) {
         clear();
         return 0;
     }

@@ -111,7 +111,7 @@ bool is_config_file(const std::string& path) {
     if (!file_exists(path) || !h.file.open(path, RawFile::Mode::ReadOnly)) return false;
     bool ok = accept_header(h);
     h.clear();
-    return ok;
+    return ok || is_header_only_config_file(path);
 }
 
 bool create_config_file(const std::string& path, ConfigFileHandle& h) {
@@ -235,7 +235,7 @@ bool update_config_file(const std::string& path, const std::function<bool(Config
                         bool* edit_ran) {
     if (edit_ran) *edit_ran = false;
     std::string current;
-    if (!is_config_file(path) || !read_whole_file(path, current)) return false;
+    if (!is_config_file(path) || !read_whole_file(path, current, kMaxConfigFileBytes)) return false;
     std::string tmp = temporary_beside(path);
     ConfigFileHandle h;
     if (!write_file_atomically(tmp, current.data(), current.size()) || !open_for_update(tmp, h)) {

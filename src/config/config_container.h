@@ -97,10 +97,17 @@ bool commit_temporary(bool ok, const std::string& tmp, const std::string& path);
 // not a configuration file, cannot be copied, or the edit fails; edit_ran tells whether the edit was reached.
 bool update_config_file(const std::string& path, const std::function<bool(ConfigFileHandle&)>& edit,
                         bool* edit_ran = nullptr);
-// True when the file opens as a configuration file; opens it read-only and closes it again.
+// True when the file is a configuration file: one that opens as one, or one that holds only the header
+// (a configuration file without blocks, every block of it missing). Opens it read-only and closes it again.
 bool is_config_file(const std::string& path);
 // True for a file of 32 to 64 bytes that starts with a valid header: too short for open_for_update,
 // yet a configuration file without blocks.
 bool is_header_only_config_file(const std::string& path);
+
+// The longest configuration file the format can describe: the header and 17 blocks (the count every
+// file is written with, which bounds the search) of the largest length. Nothing behind it is ever read,
+// so a file copied whole is refused beyond it.
+inline constexpr std::int64_t kMaxConfigFileBytes =
+    ConfigFileHeader::kSize + ConfigFileHeader::kBlockCount * (BlockHeader::kSize + BlockHeader::kMaxLength);
 
 }  // namespace ondrel

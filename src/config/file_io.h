@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ondrel {
@@ -36,13 +37,35 @@ public:
 
 private:
     int fd_ = -1;
+    std::string path_;  // for the message when another process holds a lock on it
 };
+
+// Every positioned read and write locks its range. A lock another process holds is waited for at most
+// this long (milliseconds); the transfer then fails and the conflict is noted for the caller's message.
+int& lock_wait_limit_ms();
+struct LockConflict {
+    std::string path;
+    long pid = 0;  // the holder, when the system tells it
+};
+// The last lock wait that ran out on this thread since the last call, if any.
+std::optional<LockConflict> take_lock_conflict();
+// "PATH: locked by process N (waited 5 s); try again when it is done".
+std::string describe_lock_conflict(const LockConflict& c);
+
+// Why a file named as input cannot be read, or empty when it can. Never blocks: a FIFO, a device or a
+// folder is refused as not a regular file, and a file longer than max_bytes (when not -1) as longer
+// than its format can hold.
+std::string input_file_refusal(const std::string& path, std::int64_t max_bytes = -1);
 
 bool file_exists(const std::string& path);
 // Writes a complete new file beside the target and renames it over the target, so a reader
 // sees either the old file or the whole new one, never a half-written file.
 bool write_file_atomically(const std::string& path, const void* data, std::size_t n);
-bool read_whole_file(const std::string& path, std::string& out);
+// Reads a regular file whole; false for anything else and for a file longer than max_bytes (when not -1).
+bool read_whole_file(const std::string& path, std::string& out, std::int64_t max_bytes = -1);
+// Reads at most max_bytes from the start of a regular file: for formats that never look further, so a
+// file padded to gigabytes costs no more than the part its reader uses.
+bool read_file_head(const std::string& path, std::string& out, std::int64_t max_bytes);
 // Gives the file at path the permission bits of model, so a rewrite keeps the mode an operator chose.
 // True when done, or when model does not exist (the new file keeps its owner-only mode).
 bool take_mode_of(const std::string& model, const std::string& path);

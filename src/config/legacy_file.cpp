@@ -11,6 +11,13 @@ void LegacyFileHandle::clear() {
     version = 0;
     file_size = 0;
     section_count = 0;
+    sections.clear();
+    sections_read = false;
+}
+
+std::int32_t legacy_version(std::uint16_t major, std::uint16_t minor) {
+    const std::uint32_t packed = (static_cast<std::uint32_t>(major) << 16) | minor;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(packed, INT32_MAX));
 }
 
 bool open_legacy(const std::string& path, LegacyFileHandle& h) {
@@ -37,38 +44,55 @@ bool open_legacy(const std::string& path, LegacyFileHandle& h) {
         return false;
     }
     h.data_position = LegacyFileHandle::kHeaderSize;
-    // A nonsense major number of 32768 or more would not fit; it still reads as a very new file.
-    const std::uint32_t packed = (static_cast<std::uint32_t>(major) << 16) | minor;
-    h.version = static_cast<std::int32_t>(std::min<std::uint32_t>(packed, INT32_MAX));
+    h.version = legacy_version(major, minor);
     h.file_size = size;
     h.section_count = count;
     return true;
 }
 
-std::int32_t find_section(LegacyFileHandle& h, std::string_view name) {
-    h.data_position = 0;
-    if (!h.is_open()) return 0;
+namespace {
+
+// Walks the section entries from offset 48, at most section-count of them (and no more than
+// kMaxSections), and stops at the first one that cannot be read or is damaged.
+void read_sections(LegacyFileHandle& h) {
+    h.sections.clear();
+    h.sections_read = true;
     std::int64_t pos = LegacyFileHandle::kHeaderSize;
     Bytes entry(12, 0);
-    std::string found;
-    for (std::int32_t i = 0; i < h.section_count; ++i) {
-        if (h.file.read_at(pos, entry.data(), entry.size()) != 12) return 0;
+    const std::int32_t walked = std::min(h.section_count, LegacyFileHandle::kMaxSections);
+    for (std::int32_t i = 0; i < walked; ++i) {
+        if (h.file.read_at(pos, entry.data(), entry.size()) != 12) return;
         std::int32_t length = get_le32s(entry, 0);
         std::int32_t kind = get_le32s(entry, 4);
         std::int32_t name_length = get_le32s(entry, 8);
         if (length < 1 || length > LegacyFileHandle::kMaxSection || kind < 1 || kind > 255 || name_length < 1 ||
             name_length > 255)
-            return 0;
+            return;
         pos += 12;
-        if (pos + name_length + length > h.file_size) return 0;
-        found.resize(static_cast<std::size_t>(name_length));
-        if (h.file.read_at(pos, found.data(), found.size()) != name_length) return 0;
+        if (pos + name_length + length > h.file_size) return;
+        LegacySection section;
+        section.name.resize(static_cast<std::size_t>(name_length));
+        if (h.file.read_at(pos, section.name.data(), section.name.size()) != name_length) return;
         pos += name_length;
-        if (found == name) {
-            h.data_position = pos;
-            return length;
-        }
+        section.data_position = pos;
+        section.length = length;
+        h.sections.push_back(std::move(section));
         pos += length;
+    }
+}
+
+}  // namespace
+
+std::int32_t find_section(LegacyFileHandle& h, std::string_view name) {
+    h.data_position = 0;
+    if (!h.is_open()) return 0;
+    if (!h.sections_read) read_sections(h);
+    // The first section of the name counts, as a walk from the front finds it.
+    for (const LegacySection& s : h.sections) {
+        if (s.name == name) {
+            h.data_position = s.data_position;
+            return s.length;
+        }
     }
     return 0;
 }

@@ -31,34 +31,68 @@ void SiteConfig::set_defaults() {
     chargen_display.set_defaults();
 }
 
+std::vector<std::string> SiteConfig::gap_names() const {
+    std::vector<std::string> names;
+    for (const BlockGap& g : load_gaps) names.push_back(g.block);
+    return names;
+}
+
+std::vector<std::string> SiteConfig::gap_names(bool damaged) const {
+    std::vector<std::string> names;
+    for (const BlockGap& g : load_gaps)
+        if (g.damaged == damaged) names.push_back(g.block);
+    return names;
+}
+
+void SiteConfig::close_gap(const ConfigBlock& block) {
+    const std::string name = block.spec().name;
+    std::erase_if(load_gaps, [&](const BlockGap& g) { return g.block == name; });
+}
+
+void SiteConfig::load_blocks(ConfigFileHandle& h) {
+    load_gaps.clear();
+    for (ConfigBlock* b : blocks_in_file_order()) {
+        const BlockSpec& s = b->spec();
+        const bool found = !find_block(h, s.tag).tag.empty();
+        Bytes data;
+        const std::int32_t version = found ? read_block(s.shortest, s.length, data, h, s.tag) : 0;
+        if (version == 0 || !b->decode_file(data, version)) {
+            b->set_defaults();
+            load_gaps.push_back({s.name, found});
+        }
+        b->changed = false;
+        // The character generator's display settings are never stored; the blocks behind the
+        // character generator have their after-load step.
+        if (b == &chargen) chargen_display.set_defaults();
+        if (b != &main_info && b != &board_info && b != &system_settings && b != &audio && b != &chargen)
+            b->after_load();
+    }
+}
+
+void SiteConfig::load_header_only() {
+    set_defaults();
+    load_gaps.clear();
+    for (ConfigBlock* b : blocks_in_file_order()) load_gaps.push_back({b->spec().name, false});
+}
+
 bool SiteConfig::load(const std::string& path) {
     ConfigFileHandle h;
+    load_gaps.clear();
     if (path.empty() || !file_exists(path)) {
         set_defaults();
         return false;
     }
     if (!open_for_update(path, h)) {
-        // A file holding only the header (created, no block written yet) is an empty configuration file.
+        // A file holding only the header (created, no block written yet) is a configuration file
+        // without blocks: every block is missing.
         if (is_header_only_config_file(path)) {
-            set_defaults();
+            load_header_only();
             return true;
         }
         if (!import_legacy(path)) set_defaults();
         return false;
     }
-    for (ConfigBlock* b : {static_cast<ConfigBlock*>(&main_info), static_cast<ConfigBlock*>(&board_info),
-                           static_cast<ConfigBlock*>(&system_settings), static_cast<ConfigBlock*>(&audio),
-                           static_cast<ConfigBlock*>(&chargen)})
-        load_block(*b, h);
-    chargen_display.set_defaults();
-    for (ConfigBlock* b : {static_cast<ConfigBlock*>(&eas_events), static_cast<ConfigBlock*>(&counties),
-                           static_cast<ConfigBlock*>(&users), static_cast<ConfigBlock*>(&text_ean),
-                           static_cast<ConfigBlock*>(&network_card), static_cast<ConfigBlock*>(&dvs168),
-                           static_cast<ConfigBlock*>(&vision), static_cast<ConfigBlock*>(&scte18),
-                           static_cast<ConfigBlock*>(&snmp), static_cast<ConfigBlock*>(&ip_switch)}) {
-        load_block(*b, h);
-        b->after_load();
-    }
+    load_blocks(h);
     close_config_file(h);
     // A block converted from an older version on reading must be written back in its current form.
     if (scte18.changed) config_changed = true;

@@ -2,6 +2,7 @@
 // and the whole-file operations (load, save, save changed blocks, defaults, legacy import).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -25,6 +26,11 @@
 
 namespace ondrel {
 
+// The longest file a site's configuration is copied or imported from: a configuration file of 17 blocks
+// of the largest length, or an older named-section file of 256 sections of the largest size.
+inline constexpr std::int64_t kMaxSiteFileBytes =
+    std::max<std::int64_t>(kMaxConfigFileBytes, 48 + 256 * (12 + 255 + 262144));
+
 class SiteConfig {
 public:
     MainInfoBlock main_info;
@@ -46,6 +52,21 @@ public:
 
     // Set together with a block's changed mark by the editors; gates the write-back of changed blocks.
     bool config_changed = false;
+
+    // A block whose defaults stand in for what the last loaded file held: missing (absent, or behind a
+    // damaged block header, which ends the search) or damaged (found, but short, of a version its
+    // reader does not take, or unreadable). Kept until the block is loaded again or filled from a unit,
+    // so such defaults are never taken for the site's own configuration unseen.
+    struct BlockGap {
+        std::string block;  // the block's stable name
+        bool damaged = false;
+    };
+    std::vector<BlockGap> load_gaps;
+    // The names of the blocks in load_gaps (all, or only the missing or only the damaged ones), in file order.
+    std::vector<std::string> gap_names() const;
+    std::vector<std::string> gap_names(bool damaged) const;
+    // The block is the site's own again (filled from the unit, or its defaults accepted).
+    void close_gap(const ConfigBlock& block);
 
     SiteConfig() {
         // The network card's NTP settings always carry the system settings' time zone.
@@ -72,6 +93,11 @@ public:
     void set_defaults();
     // Imports an older named-section configuration file; false when it is not importable.
     bool import_legacy(const std::string& path);
+    // Reads every block from an open configuration file, each by its own load rule, with the steps a
+    // whole-file load runs after them; notes in load_gaps the blocks that got their defaults.
+    void load_blocks(ConfigFileHandle& h);
+    // Every block's defaults, each noted as missing: the reading of a file that holds only the header.
+    void load_header_only();
 
     // Every stored block, in the order a full file is written.
     std::vector<ConfigBlock*> blocks_in_file_order();

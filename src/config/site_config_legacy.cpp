@@ -24,8 +24,7 @@ bool SiteConfig::import_legacy(const std::string& path) {
     LegacyFileHandle h;
     if (!open_legacy(path, h)) return false;
     Bytes main = section(h, "MAININFO", 269);
-    std::int32_t version =
-        main.empty() ? 0 : static_cast<std::int32_t>(get_le16(main, 0)) * 65536 + get_le16(main, 2);
+    const std::int32_t version = main.empty() ? 0 : legacy_version(get_le16(main, 0), get_le16(main, 2));
     if (version < 0x60000) {
         close_legacy(h);
         return false;

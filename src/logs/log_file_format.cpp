@@ -145,6 +145,18 @@ std::optional<std::string> last_stored_record(std::string_view tail) {
     }
 }
 
+bool holds_record(std::string_view tail, std::string_view text) {
+    const std::string entry = std::string(kSeparator) + std::string(text);
+    for (std::size_t at = tail.find(entry); at != std::string_view::npos; at = tail.find(entry, at + 1)) {
+        // The whole record: what follows it is the next separator, the closing marker or the end.
+        std::string_view rest = tail.substr(at + entry.size());
+        if (rest.empty() || rest == "\r\n" || rest.substr(0, kSeparator.size()) == kSeparator ||
+            rest.substr(0, 2 + kClosingMarkerTag.size()) == "\r\n" + std::string(kClosingMarkerTag))
+            return true;
+    }
+    return false;
+}
+
 std::size_t closing_marker_tail_length(std::uint64_t file_size) {
     if (file_size < 29) return 0;
     return file_size < 37 ? 29 : 37;

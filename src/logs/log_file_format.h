@@ -104,6 +104,10 @@ bool should_write_closing_marker(unsigned next_index, unsigned total, std::uint3
 // over; nullopt when the tail ends in a marker or holds no record.
 std::optional<std::string> last_stored_record(std::string_view log_tail);
 
+// True when the tail of a log file holds a record of exactly this text (between separators, or last
+// before the closing marker or the end): a record the unit gives again is then known as stored.
+bool holds_record(std::string_view log_tail, std::string_view text);
+
 // Before a new header is appended the previous marker is cut off. The download reads the last
 // closing_marker_tail_length(size) bytes of the file (0: the file is too short to hold a marker)
 // and passes them here; the result is the length to which the file is cut, nullopt to leave it.

@@ -175,19 +175,27 @@ std::optional<LogRecordBody> parse_eas_timeout(Fields f) {
 }
 
 // 0x25: kind at 9, result at 11, description length at 13, description from 17.
-// 0x26: the same eight characters further on.
+// 0x26: the same eight characters further on, so a record of the shortest valid length ends before its
+// kind and result: it is kept, with them as not reported.
 std::optional<LogRecordBody> parse_device_delivery(Fields f, std::uint8_t type) {
     if (f.size() < 12) return std::nullopt;
     const std::size_t at = type == kLogDeviceDeliveryLong ? 17 : 9;
     DeviceDeliveryRecord r;
     auto ip = f.ip_first_octet_last(1);
-    auto kind = f.hex(at, 2), result = f.hex(at + 2, 2);
-    // A record too short to say which device it went to and how it ended cannot be reported: its
-    // absent result must not read as a success.
-    if (!ip || !kind || !result) return std::nullopt;
+    if (!ip) return std::nullopt;
     r.ip = *ip;
-    r.device_kind = u8(*kind);
-    r.result = u8(*result);
+    r.device_kind.reset();
+    r.result.reset();
+    if (f.has(at, 2)) {
+        auto kind = f.hex(at, 2);
+        if (!kind) return std::nullopt;
+        r.device_kind = u8(*kind);
+    }
+    if (f.has(at + 2, 2)) {
+        auto result = f.hex(at + 2, 2);
+        if (!result) return std::nullopt;
+        r.result = u8(*result);
+    }
     if (f.has(at + 4, 4)) {  // without its length field the record has no description
         auto length = f.hex(at + 4, 4);
         if (!length) return std::nullopt;
@@ -457,21 +465,26 @@ void write_eas_timeout(const LogRecordHead& head, const EasTimeoutRecord& r, std
 
 void write_device_delivery(const LogRecordHead& head, const DeviceDeliveryRecord& r, std::string& out) {
     std::string s = head.stamp();
-    switch (r.result) {
-        case 0: s += " Successfully sent alert message to "; break;
-        case 2: s += " Error connecting to "; break;
-        case 3: s += " Error response was received from "; break;
-        default: s += " Error sending alert message to "; break;
+    if (!r.result) {
+        s += " Alert message delivery to ";
+    } else {
+        switch (*r.result) {
+            case 0: s += " Successfully sent alert message to "; break;
+            case 2: s += " Error connecting to "; break;
+            case 3: s += " Error response was received from "; break;
+            default: s += " Error sending alert message to "; break;
+        }
     }
-    switch (r.device_kind) {
+    switch (r.device_kind.value_or(0)) {
         case 1: s += "Prismet at "; break;
         case 2: s += "Evertz device at "; break;
         case 3: s += "KV-IP at "; break;
         default: break;
     }
     s += ip_to_text(r.ip);
+    if (!r.result) s += r.device_kind ? ", result not reported" : ", device and result not reported";
     line(out, s);
-    if (r.result > 3) line(out, "  Status: " + dec(r.result));
+    if (r.result && *r.result > 3) line(out, "  Status: " + dec(*r.result));
     if (in_range(r.description_length, 1, 256))
         line(out, "  Description: " + r.description.substr(0, r.description_length - 1u));
 }

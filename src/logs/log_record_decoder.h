@@ -104,8 +104,10 @@ struct EasTimeoutRecord {
 
 struct DeviceDeliveryRecord {
     std::uint32_t ip = 0;
-    std::uint8_t device_kind = 0;
-    std::uint8_t result = 0;
+    // Absent when the record ends before them (a short long-form record): not reported, which must
+    // not read as a success.
+    std::optional<std::uint8_t> device_kind = 0;
+    std::optional<std::uint8_t> result = 0;
     std::uint16_t description_length = 0;  // counts a final character that is not written
     std::string description;
 };

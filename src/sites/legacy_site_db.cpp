@@ -52,7 +52,9 @@ std::optional<std::vector<LegacySiteRecord>> parse_legacy_site_db(ByteSpan image
 
 std::optional<std::vector<LegacySiteRecord>> read_legacy_site_db(const std::string& path) {
     std::string content;
-    if (!read_whole_file(path, content)) return std::nullopt;
+    // The reader never looks past its 127 records and the one block it leaves unread behind them.
+    constexpr auto kLongestRead = static_cast<std::int64_t>(L::kHeaderSize + (L::kMaxRecords + 1) * L::kRecordSize);
+    if (!read_file_head(path, content, kLongestRead)) return std::nullopt;
     return parse_legacy_site_db(ByteSpan(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 

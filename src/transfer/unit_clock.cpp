@@ -26,6 +26,18 @@ int nth_sunday(int year, int month, int n) {
     return 1 + (7 - weekday) % 7 + 7 * (n - 1);
 }
 
+// The label rule of the unit's time display, read from the local date and time alone: March from the
+// 8th on (but not before 02:00 on a Sunday from the 8th to the 14th), April to October, and a Sunday from
+// November's 1st to 7th before 01:00. It differs from the hour rule around the changes on purpose: it is
+// what the unit's own display shows.
+bool daylight_label(const CivilTime& t) {
+    const bool sunday = t.weekday == 0;
+    if (t.month == 3) return t.day >= 8 && !(sunday && t.day <= 14 && t.hour < 2);
+    if (t.month >= 4 && t.month <= 10) return true;
+    if (t.month == 11) return sunday && t.day <= 7 && t.hour < 1;
+    return false;
+}
+
 }  // namespace
 
 std::uint32_t unit_time_from_unix(std::int64_t unix_seconds) {
@@ -73,7 +85,7 @@ UnitLocalTime unit_local_time(std::uint32_t unit_time, unsigned time_zone_index)
         r.daylight = standard >= begin && standard < end;
     }
     r.time = civil_from_unix(standard + (r.daylight ? 3600 : 0));
-    r.abbreviation = std::string(r.daylight ? zone.daylight : zone.standard);
+    r.abbreviation = std::string(!zone.daylight.empty() && daylight_label(r.time) ? zone.daylight : zone.standard);
     return r;
 }
 

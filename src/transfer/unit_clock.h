@@ -27,12 +27,15 @@ CivilTime civil_from_unix(std::int64_t unix_seconds);
 
 struct UnitLocalTime {
     CivilTime time;
-    bool daylight = false;
+    bool daylight = false;  // the hour was added
     std::string abbreviation;
 };
 // The unit time in the zone of that index (Part of the system settings): standard time is UTC plus the
 // zone's offset; zones with a daylight abbreviation add an hour from the second Sunday of March, 02:00,
-// to the first Sunday of November, 02:00 (standard time). The abbreviation follows the hour added.
+// to the first Sunday of November, 02:00 (standard time). The abbreviation is chosen from the local date
+// and time shown: daylight in March from the 8th on (except a Sunday from the 8th to the 14th before
+// 02:00), in April to October, and on a Sunday from November's 1st to 7th before 01:00; otherwise
+// standard. Near the changes it can differ from the hour added (`daylight`).
 UnitLocalTime unit_local_time(std::uint32_t unit_time, unsigned time_zone_index);
 
 // "YYYY-MM-DD hh:mm:ss" of a civil time (the front ends use the PC's regional format instead).

@@ -121,5 +121,40 @@ TEST(LegacyImport, FilesBelowSixOrWithoutMainInformationAreRefused) {
     EXPECT_FALSE(cfg.import_legacy(path));
 }
 
+// A main information major version of 32768 or more does not fit the packed version: it reads as a
+// very new file instead of wrapping round to a negative version that refuses the file.
+TEST(LegacyImport, AHugeMainInformationVersionReadsAsAVeryNewFile) {
+    TempFolder dir;
+    std::string path = dir.file("old.cfg");
+    LegacyFileWriter w(6, 90);
+    Bytes main(269, 0);
+    put_le16(main, 0, 64774);
+    put_le16(main, 2, 1);
+    w.section("MAININFO", main).section("COUNTIES", counties_section());
+    w.write(path);
+    SiteConfig cfg;
+    EXPECT_TRUE(cfg.import_legacy(path));
+    EXPECT_EQ(cfg.counties.entries[0].code, 1001u);
+}
+
+// The section walk ends at the file's section count and at most 4,096 sections in: a file of millions
+// of tiny sections costs no more than a real one. The first section of a name is the one taken.
+TEST(LegacyImport, TheSectionWalkIsBounded) {
+    TempFolder dir;
+    std::string path = dir.file("old.cfg");
+    auto file_with_main_info_at = [&](int fillers) {
+        LegacyFileWriter w(6, 90);
+        for (int i = 0; i < fillers; ++i) w.section("F", Bytes(1, 0));
+        w.main_info().section("COUNTIES", counties_section()).section("COUNTIES", Bytes(64 * 98, 0));
+        w.write(path);
+    };
+    SiteConfig cfg;
+    file_with_main_info_at(4093);
+    EXPECT_TRUE(cfg.import_legacy(path)) << "the 4,094th section is found";
+    EXPECT_EQ(cfg.counties.entries[0].code, 1001u) << "the first COUNTIES section counts";
+    file_with_main_info_at(4096);
+    EXPECT_FALSE(cfg.import_legacy(path)) << "the 4,097th section is not looked at";
+}
+
 }  // namespace
 }  // namespace ondrel

@@ -4,6 +4,7 @@
 #include "config/board_info.h"
 #include "config/ip_text.h"
 #include "config/main_info.h"
+#include "config/scrambler.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -38,6 +39,29 @@ TEST(MainInfo, PasswordIsScrambledFreshOnEverySaveAndReadsBackTheSame) {
     std::string text(saved[0].begin(), saved[0].end());
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_NE(text.find("North Hub"), std::string::npos) << "only bytes 18..63 are scrambled";
+}
+
+// Worked out by hand: byte i becomes b XOR K[p] XOR K[p + 1024] with p = (seed AND 1023) + i, wrapping
+// at 1024, over the key table's values K[0..3] = 84 C7 82 4A, K[5..7] = 73 B9 04, K[1022..1023] = 84 F4,
+// K[1024..1027] = B4 66 5B B0, K[1029..1031] = 99 93 73, K[2046..2047] = BA 02.
+TEST(Scrambler, KnownAnswers) {
+    struct Case {
+        const char* what;
+        std::uint16_t seed;
+        Bytes plain, scrambled;
+    };
+    const Case cases[] = {
+        {"seed 0 starts at the table's front", 0, {0x00, 0x00, 0x00, 0x00}, {0x30, 0xA1, 0xD9, 0xFA}},
+        {"only the seed's low 10 bits count (0xFC05: 5)", 0xFC05, {'A', 'B', 'C'}, {0xAB, 0x68, 0x34}},
+        {"the position wraps from 1023 to 0", 1022, {0xFF, 0xFF, 0xFF, 0xFF}, {0xC1, 0x09, 0xCF, 0x5E}},
+    };
+    for (const Case& c : cases) {
+        Bytes b = c.plain;
+        scramble(b, c.seed);
+        EXPECT_EQ(b, c.scrambled) << c.what;
+        scramble(b, c.seed);
+        EXPECT_EQ(b, c.plain) << c.what << ": the same call unscrambles";
+    }
 }
 
 TEST(MainInfo, ValidationRules) {

@@ -75,6 +75,43 @@ TEST(SiteConfigFile, AHeaderOnlyFileLoadsAsDefaults) {
     EXPECT_EQ(cfg.main_info.site_name, "");
 }
 
+// The blocks whose defaults stand in for what the file held are noted, missing apart from damaged.
+TEST(SiteConfigFile, LoadingNotesTheBlocksThatGotTheirDefaults) {
+    TempFolder dir;
+    SiteConfig cfg;
+    ASSERT_TRUE(cfg.save(dir.file("a.cfg")));
+    const Bytes whole = read_bytes(dir.file("a.cfg"));
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> missing, damaged;
+    };
+    Bytes cut(whole.begin(), whole.begin() + 70000);  // inside the SCTE-18 block
+    Bytes old_version = whole;
+    old_version[32 + 16 + 256 + 8] = 9;  // the board information block's version
+    std::vector<std::string> all;
+    for (const ConfigBlock* b : cfg.blocks_in_file_order()) all.push_back(b->spec().name);
+    const Case cases[] = {
+        {"whole", whole, {}, {}},
+        {"cut short", cut, {"scte18", "snmp", "ip_switch"}, {}},
+        {"unknown version", old_version, {}, {"board_information"}},
+        {"header only", Bytes(whole.begin(), whole.begin() + 32), all, {}},
+    };
+    for (const Case& c : cases) {
+        write_bytes(dir.file("b.cfg"), c.file);
+        SiteConfig back;
+        EXPECT_TRUE(back.load(dir.file("b.cfg"))) << c.what;
+        EXPECT_EQ(back.gap_names(false), c.missing) << c.what;
+        EXPECT_EQ(back.gap_names(true), c.damaged) << c.what;
+    }
+    // A gap closes once the block is the site's own again.
+    write_bytes(dir.file("b.cfg"), cut);
+    SiteConfig back;
+    back.load(dir.file("b.cfg"));
+    back.close_gap(back.snmp);
+    EXPECT_EQ(back.gap_names(), (std::vector<std::string>{"scte18", "ip_switch"}));
+}
+
 TEST(SiteConfigFile, AMissingBlockGetsItsDefaultsAndTheOthersAreKept) {
     TempFolder dir;
     SiteConfig cfg;

@@ -2,8 +2,12 @@
 // application's first steps with it succeed: as the two programs run by ./run.sh, and in-process.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <set>
 
 #include "app/ops/event_pump.h"
 #include "config_handlers.h"
@@ -52,6 +56,72 @@ TEST(DemoUnit, EventLogDecodesInOrderAndTellsAUnitsWeeks) {
     ASSERT_TRUE(sim::set_event_log(log, coded, true, bad));
     EXPECT_EQ(log.coded, coded);
     EXPECT_TRUE(log.records.empty());
+}
+
+// What an inspection asks of the demo log: every week's weekly tests from both monitored channels and the
+// unit's own, every month's monthly test relayed within 60 minutes. The log spans more than ten weeks and
+// three months and shows exactly one missed weekly test of a source and one late relay.
+TEST(DemoUnit, EventLogShowsTheRequiredTestsWithOneGapAndOneLateRelay) {
+    SimEventLog log;
+    std::string bad;
+    ASSERT_TRUE(sim::set_event_log(log, sim::coded_records_from_text(sim::demo_event_log_text()), false, bad)) << bad;
+    struct Entry {
+        QDateTime when;
+        std::string source;  // "Channel N", or empty for a transmitted entry
+        std::string header;
+    };
+    std::vector<Entry> entries;
+    for (const sim::SimLogRecord& r : log.records) {
+        const std::size_t header = r.text.find("\r\nEAS Header: ");
+        if (header == std::string::npos) continue;
+        Entry e;
+        e.when = QDateTime::fromString(QString::fromStdString(r.text.substr(0, 17)), "MM/dd/yy HH:mm:ss").addYears(100);
+        ASSERT_TRUE(e.when.isValid()) << r.text;
+        const std::size_t channel = r.text.find("Receive Log: EAS Message Received from Channel: ");
+        if (channel != std::string::npos && channel < header)
+            e.source = "Channel " + r.text.substr(channel + 48, header - channel - 48);
+        else
+            ASSERT_NE(r.text.find(" Transmit Log: "), std::string::npos) << r.text;
+        e.header = r.text.substr(header + 14, r.text.find("\r\n", header + 2) - header - 14);
+        entries.push_back(e);
+    }
+    ASSERT_FALSE(entries.empty());
+    const QDate first = entries.front().when.date(), last = entries.back().when.date();
+    EXPECT_GE(first.daysTo(last), 70);
+    auto event = [](const Entry& e) { return e.header.substr(9, 3); };
+    // Weeks from Monday to Sunday.
+    std::map<QDate, std::map<std::string, int>> weeks;
+    for (QDate d = first.addDays(1 - first.dayOfWeek()); d <= last; d = d.addDays(7)) weeks[d];
+    for (const Entry& e : entries)
+        if (event(e) == "RWT") ++weeks[e.when.date().addDays(1 - e.when.date().dayOfWeek())][e.source];
+    int missing = 0;
+    for (const auto& [monday, counts] : weeks) {
+        SCOPED_TRACE(monday.toString(Qt::ISODate).toStdString());
+        EXPECT_GE(counts.count("") ? counts.at("") : 0, 1) << "the unit's own weekly test";
+        for (const char* source : {"Channel 1", "Channel 2"}) missing += counts.count(source) ? 0 : 1;
+    }
+    EXPECT_GE(weeks.size(), 10u);
+    EXPECT_EQ(missing, 1);
+    // Months: each monthly test received is relayed, with the header apart from its last field.
+    auto without_station = [](const std::string& h) { return h.substr(0, h.rfind('-', h.size() - 2)); };
+    std::set<int> months;
+    std::vector<qint64> delays;
+    for (const Entry& e : entries) {
+        months.insert(e.when.date().month());
+        if (event(e) != "RMT" || e.source.empty()) continue;
+        auto relay = std::find_if(entries.begin(), entries.end(), [&](const Entry& t) {
+            return t.source.empty() && t.when > e.when && without_station(t.header) == without_station(e.header) &&
+                   t.header != e.header;
+        });
+        ASSERT_NE(relay, entries.end()) << e.header;
+        delays.push_back(e.when.secsTo(relay->when));
+    }
+    EXPECT_GE(months.size(), 3u);
+    EXPECT_EQ(delays.size(), months.size()) << "one monthly test a month";
+    EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](qint64 s) { return s > 3600; }), 1);
+    EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](qint64 s) { return s <= 300; }),
+              static_cast<std::ptrdiff_t>(delays.size()) - 1)
+        << "the others within minutes";
 }
 
 TEST(DemoUnit, LogSeedFilesAreCheckedRecordByRecord) {
@@ -135,6 +205,27 @@ struct SimProcess {
         process.waitForFinished(30000);
     }
 };
+
+// The seed file is read by "logs decode" as the simulator reads it: comments and blank lines are no records.
+TEST(DemoUnitProcesses, LogsDecodeReadsTheSeedFile) {
+    testing::qt_app();
+    CliRun r = cli({"logs", "decode", QString(ONDREL_SOURCE_DIR) + "/data/demo_unit/event_log.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(has(r.out, "Receive Log: EAS Message Received from Channel: 1")) << r.out.substr(0, 500);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seed = dir.filePath("seed.txt");
+    QFile f(seed);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# a comment\n\n   \n  # indented\r\n03/01/26 06:00:12EST 1C00000000\r\nnot a record\n");
+    f.close();
+    r = cli({"logs", "decode", seed});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, "03/01/26 06:00:12 EST Boot-Up")) << r.out;
+    EXPECT_EQ(r.err, "ondrel-cli logs decode: " + seed.toStdString() + ":6: invalid log record\n");
+}
 
 TEST(DemoUnitProcesses, LogSeedFileReplacesTheDemoLog) {
     testing::qt_app();

@@ -72,3 +72,26 @@ TEST_F(Ftp, RefusalsAndAMissingFile) {
 
 }  // namespace
 }  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+// Over a slow link the last data still drains after it was handed to the system; the card's final
+// reply comes only then. The card upload's read time-out (30 s) and small send buffer let it arrive.
+TEST_F(Ftp, ASlowLinkStoresTheWholeFileWithTheUploadSettings) {
+    testing::FtpServer slow;
+    const QString slow_root = QString::fromStdString(app.folder.file("slow"));
+    QDir().mkpath(slow_root);
+    const int slow_port = slow.start_throttled(slow_root, "ondrel", "secret", 16 * 1024);
+    if (slow_port == 0) GTEST_SKIP() << "no FTP server: " << slow.log();
+    ftp_settings(ctx(), 4096, 30000);
+    ASSERT_TRUE(ftp_connect(ctx(), kLoopback, "ondrel", 5000, "secret", slow_port));
+    QByteArray content(180000, 'x');
+    for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13);
+    EXPECT_TRUE(ftp_put(ctx(), local_file(content), "card.bin")) << links(ctx()).com_ftp.last_error().toStdString();
+    EXPECT_EQ(read(slow_root + "/card.bin").size(), content.size());
+    EXPECT_EQ(read(slow_root + "/card.bin"), content);
+}
+
+}  // namespace
+}  // namespace ondrel

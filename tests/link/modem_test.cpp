@@ -33,7 +33,8 @@ TEST_F(Modem, DialsConnectsAndHangsUp) {
 }
 
 TEST_F(Modem, DialFailuresAreReportedWithTheirText) {
-    for (const char* result : {"BUSY", "NO CARRIER", "NO DIALTONE", "NO ANSWER", "ERROR"}) {
+    // "DELAYED" is a result this layer does not know: it ends the dial as promptly as the others.
+    for (const char* result : {"BUSY", "NO CARRIER", "NO DIALTONE", "NO ANSWER", "ERROR", "DELAYED"}) {
         sim::ModemOptions m;
         m.dial_result = result;
         modem_unit(m);
@@ -45,6 +46,8 @@ TEST_F(Modem, DialFailuresAreReportedWithTheirText) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << result;
         EXPECT_FALSE(st().link_ok) << result;
         EXPECT_TRUE(c("mmoRXtx").lines().contains(result)) << result;
+        ASSERT_FALSE(app.op.messages.empty()) << result;
+        EXPECT_EQ(app.op.messages.back().text, QString("MODEM Error, Not Connected: ") + result);
         EXPECT_FALSE(serial_is_open(ctx())) << result;
         EXPECT_TRUE(received().empty());
         close_links(ctx());

@@ -129,6 +129,23 @@ TEST(LogFileFormat, LastStoredRecordOfAFileWithoutMarker) {
     for (const Case& k : cases) EXPECT_EQ(last_stored_record(k.tail), k.last) << k.what;
 }
 
+TEST(LogFileFormat, HoldsRecordMatchesWholeRecordsOnly) {
+    const std::string sep = std::string(log_separator());
+    const std::string tail = sep + "10:00 Boot-Up\r\nDSP Error" + sep + "10:00 EOM" + "\r\n<<LAST LOG = 0003, 23C34600>>";
+    struct Case {
+        const char* text;
+        bool held;
+    };
+    for (const Case& k : {Case{"10:00 Boot-Up\r\nDSP Error", true}, Case{"10:00 EOM", true},
+                          Case{"10:00 Boot-Up", false},  // the start of a longer record
+                          Case{"10:00 EO", false}, Case{"10:01 EOM", false}}) {
+        EXPECT_EQ(holds_record(tail, k.text), k.held) << k.text;
+    }
+    EXPECT_TRUE(holds_record(sep + "last", "last"));
+    EXPECT_TRUE(holds_record(sep + "last\r\n", "last"));
+    EXPECT_FALSE(holds_record("last", "last"));
+}
+
 TEST(LogFileFormat, ClosingMarkerIsCutBeforeTheNextHeader) {
     const std::string body = "\r\n" + kStars + "\r\nrecord text";
     const std::string file = body + log_closing_marker({5, 300000000});

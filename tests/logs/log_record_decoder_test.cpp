@@ -258,7 +258,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"delivery_description_short", record(0x25, "0B00000A" "03" "03" "0100" "Hall"),
                    {" Error response was received from KV-IP at 10.0.0.11", "  Description: Hall"}},
         RecordCase{"delivery_long_form", record(0x26, "0B00000A" "FFFFFFFF" "03" "00" "0004" "Gym?"),
-                   {" Successfully sent alert message to KV-IP at 10.0.0.11", "  Description: Gym"}}),
+                   {" Successfully sent alert message to KV-IP at 10.0.0.11", "  Description: Gym"}},
+        // A long-form record of 12 to 19 characters ends before its result: kept, not read as a success
+        RecordCase{"delivery_long_form_shortest", record(0x26, "0100000A" "01000000"),
+                   {" Alert message delivery to 10.0.0.1, device and result not reported"}},
+        RecordCase{"delivery_long_form_no_result", record(0x26, "0100000A" "00000000" "01" "0"),
+                   {" Alert message delivery to Prismet at 10.0.0.1, result not reported"}}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
 
 TEST(LogRecordDecoder, DigitalEasIdleStatusesWriteNothing) {
@@ -292,7 +297,8 @@ TEST(LogRecordDecoder, InvalidRecordsWriteNothing) {
         record(0x1F, "0200" + std::string(15, '0')),
         record(0x24, "00000000000"),
         record(0x25, "0B00000A010"),
-        record(0x26, "0B00000A0100000000"),  // too short to hold its result
+        record(0x26, "0B0000XA0100"),        // 12 characters, address damaged
+        record(0x26, "0B00000A" "00000000" "0x"),  // device kind not hexadecimal
         record(0x25, "0B00000A0100XYZW"),    // description length not hexadecimal
     };
     for (const std::string& c : cases) EXPECT_FALSE(decode_log_record(c).has_value()) << c;

@@ -49,6 +49,27 @@ TEST_F(CliDownload, DownloadsNewRecordsIntoTheSitesLogFile) {
     EXPECT_EQ(log_text(), text);
 }
 
+// Each record reaches the file as it comes: a download killed in the middle keeps what it stored.
+TEST_F(CliDownload, AKilledDownloadKeepsTheRecordsItStored) {
+    tcp_unit();
+    sim::seed_event_log(unit_log(), 40);
+    bool asked_past_15 = false;
+    sim::Handler records = engine().handler(kLogRecordCommand);
+    engine().set_handler(kLogRecordCommand, [&asked_past_15, records](sim::UnitEngine& u, const sim::Request& q) {
+        if (get_be16(q.payload, 0) <= 15) return records(u, q);
+        asked_past_15 = true;
+        return sim::Reply::silent();
+    });
+    QProcess p;
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", QStringList{"logs", "download"} + where());
+    ASSERT_TRUE(EventPump::wait_until([&] { return asked_past_15; }, 60000));
+    p.kill();
+    p.waitForFinished(30000);
+    const std::string text = log_text();
+    EXPECT_NE(text.find(records_text(1, 15)), std::string::npos) << text.size() << " bytes";
+    EXPECT_EQ(text.find(unit_log().records[15].text), std::string::npos);
+}
+
 TEST_F(CliDownload, FilterAndLogFileOptions) {
     tcp_unit();
     sim::seed_event_log(unit_log(), 17);

@@ -18,6 +18,28 @@ public:
     int start(const QString& root, const QString& user, const QString& password, bool writable = true) {
         QStringList args = {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d", root, "-u", user, "-P", password};
         if (writable) args << "-w";
+        return run(args);
+    }
+
+    // A writable server that takes uploaded data at most bytes_per_second, as a slow link does.
+    int start_throttled(const QString& root, const QString& user, const QString& password, int bytes_per_second) {
+        const char* script =
+            "import sys\n"
+            "from pyftpdlib.authorizers import DummyAuthorizer\n"
+            "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
+            "from pyftpdlib.servers import FTPServer\n"
+            "root, user, password, limit = sys.argv[1:5]\n"
+            "a = DummyAuthorizer(); a.add_user(user, password, root, perm='elradfmwMT')\n"
+            "ThrottledDTPHandler.read_limit = int(limit)\n"
+            "FTPHandler.authorizer = a; FTPHandler.dtp_handler = ThrottledDTPHandler\n"
+            "s = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+            "print('starting FTP server on 127.0.0.1:%d' % s.address[1], flush=True)\n"
+            "s.serve_forever()\n";
+        return run({"-c", script, root, user, password, QString::number(bytes_per_second)});
+    }
+
+private:
+    int run(const QStringList& args) {
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start("/usr/bin/python3", args);
         port_ = 0;
@@ -33,6 +55,7 @@ public:
         return port_;
     }
 
+public:
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;
         process_.kill();

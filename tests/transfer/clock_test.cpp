@@ -28,8 +28,10 @@ TEST(UnitClock, TimesAndZones) {
                           // Second Sunday of March 2024 is the 10th: 02:00 EST is 07:00 UTC.
                           Case{"2024-03-10 06:59:59", 1, "2024-03-10 01:59:59", "EST"},
                           Case{"2024-03-10 07:00:00", 1, "2024-03-10 03:00:00", "EDT"},
-                          // First Sunday of November 2024 is the 3rd: 02:00 EST is 07:00 UTC.
-                          Case{"2024-11-03 05:59:59", 1, "2024-11-03 01:59:59", "EDT"},
+                          // First Sunday of November 2024 is the 3rd: 02:00 EST is 07:00 UTC. The
+                          // label follows the shown date: daylight on that Sunday only before 01:00.
+                          Case{"2024-11-03 04:59:59", 1, "2024-11-03 00:59:59", "EDT"},
+                          Case{"2024-11-03 05:59:59", 1, "2024-11-03 01:59:59", "EST"},
                           Case{"2024-11-03 07:00:00", 1, "2024-11-03 02:00:00", "EST"}}) {
         SCOPED_TRACE(k.utc);
         QDateTime t = QDateTime::fromString(k.utc, "yyyy-MM-dd HH:mm:ss");
@@ -37,6 +39,20 @@ TEST(UnitClock, TimesAndZones) {
         const UnitLocalTime l = unit_local_time(unit_time_from_unix(t.toSecsSinceEpoch()), k.zone);
         EXPECT_EQ(iso_text(l.time), k.local);
         EXPECT_EQ(l.abbreviation, k.abbreviation);
+    }
+    // The label is read from the local date, the hour from the changes of the clock.
+    struct Vector {
+        std::uint32_t unit_time;
+        const char* local;
+        const char* abbreviation;
+    };
+    for (const Vector& v : {Vector{0x3322A640, "2027-03-09 07:00:00", "EDT"},   // a Tuesday before the change
+                            Vector{0x345C6B40, "2027-11-02 08:00:00", "EST"},   // a Tuesday before the change
+                            Vector{0x32798AD8, "2026-11-01 01:30:00", "EST"}}) {  // Sunday the 1st, after 01:00
+        SCOPED_TRACE(v.local);
+        const UnitLocalTime l = unit_local_time(v.unit_time, 1);
+        EXPECT_EQ(iso_text(l.time), v.local);
+        EXPECT_EQ(l.abbreviation, v.abbreviation);
     }
 }
 

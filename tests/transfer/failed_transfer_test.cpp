@@ -91,8 +91,16 @@ TEST_F(FailedRetrieve, ABlockWithAMissingPieceKeepsItsStoredContent) {
         else engine().set_faults({error_at(k.code)});
 
         EXPECT_FALSE(retrieve().completed);
-        ASSERT_EQ(app.op.messages.size(), 2u);
+        ASSERT_EQ(app.op.messages.size(), 3u);
         EXPECT_EQ(app.op.messages[1].title.toStdString(), k.title) << app.op.messages[1].text.toStdString();
+        // What the failed run changed in the site file, and where the file as it was is kept.
+        const std::string told = app.op.messages[2].text.toStdString();
+        EXPECT_EQ(app.op.messages[2].title.toStdString(), "Retrieve Incomplete");
+        const QStringList updated =
+            app.op.messages[2].text.section("Updated in the site file: ", 1).section('\n', 0, 0).split(", ");
+        EXPECT_TRUE(updated.contains("audio")) << told;
+        EXPECT_FALSE(updated.contains(k.block)) << told;
+        EXPECT_NE(told.find(backup_folder(ctx())), std::string::npos) << told;
         EXPECT_EQ(block_in_file(site_file(), k.block), before) << "the block is as it was before the retrieve";
         Bytes unit_audio;
         for (auto& [n, bytes] : unit_blocks(unit_cfg()))
@@ -130,6 +138,30 @@ TEST_F(FailedRetrieve, NothingKeptIsAFailure) {
         if (k.folder) ::rmdir(k.blocker.c_str());
         else std::remove(k.blocker.c_str());
     }
+}
+
+// A site file cut short lacks its last blocks; their defaults go into the unit only once the operator has
+// seen which and accepted them. A retrieve that fills them makes them the site's own again.
+TEST_F(FailedRetrieve, ProgrammingASiteFileCutShortAsksFirst) {
+    ASSERT_TRUE(QFile::resize(QString::fromStdString(site_file()), 70000));
+    ASSERT_TRUE(ctx().cfg().load(site_file()));
+    reselect(true);
+    app.op.messages.clear();
+    EXPECT_FALSE(click_program_config(ctx()).completed);
+    EXPECT_TRUE(engine().requests().empty()) << "the unit was reached";
+    ASSERT_EQ(app.op.messages.size(), 1u);
+    EXPECT_EQ(app.op.messages[0].title.toStdString(), "Program Configuration - Blocks Missing");
+    EXPECT_NE(app.op.messages[0].text.indexOf("scte18, snmp, ip_switch"), -1) << app.op.messages[0].text.toStdString();
+
+    app.op.answers.push_back(true);
+    EXPECT_TRUE(click_program_config(ctx()).completed);
+    EXPECT_EQ(unit_cfg().scte18.count, 0u);
+
+    EXPECT_TRUE(retrieve().completed);
+    EXPECT_TRUE(ctx().cfg().load_gaps.empty());
+    app.op.messages.clear();
+    EXPECT_TRUE(click_program_config(ctx()).completed);
+    for (const auto& said : app.op.messages) EXPECT_NE(said.title.toStdString(), "Program Configuration - Blocks Missing");
 }
 
 TEST_F(FailedRetrieve, BackupsHaveNamesOfTheirOwnAndTheNewestTwentyAreKept) {

@@ -46,6 +46,18 @@ TEST_F(ModemTransfer, RetrieveAndProgramKeepTheCallUp) {
     EXPECT_EQ(unit->modem()->commands(), (std::vector<std::string>{"ATE0V1", "ATDT5551234"}));  // dialled once
 }
 
+// A call that fails is reported by its dial result, not as a unit that did not answer.
+TEST_F(ModemTransfer, CheckTimeOverABusyLineSaysTheLineWasBusy) {
+    sim::ModemOptions busy;
+    busy.dial_result = "BUSY";
+    modem_unit(busy);
+    click_get_time(ctx());
+    ASSERT_FALSE(app.op.messages.empty());
+    EXPECT_EQ(app.op.messages[0].text, "MODEM Error, Not Connected: BUSY");
+    for (const auto& m : app.op.messages) EXPECT_FALSE(m.text.contains("version query")) << m.text.toStdString();
+    EXPECT_TRUE(engine().requests().empty());
+}
+
 // Each exchange already has one retry; both attempts going unanswered is what brings the resend.
 TEST_F(ModemTransfer, AStepWithoutAnyReplyIsSentOnceMore) {
     modem_config_unit();

@@ -12,6 +12,7 @@
 #include "link/link_fixture.h"
 #include "sites/ops/site_ops.h"
 #include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "transfer/transfer_codes.h"
 #include "transfer/unit_clock.h"
 
@@ -316,6 +317,71 @@ TEST(TransferCliProcesses, ProgramThenRetrieveThroughTheUnitProgram) {
     EXPECT_EQ(d.out,
               "[main_information]\nmain_information.site_name: \"Alpha\" -> \"Beta\"\n"
               "[system_settings]\nsystem_settings.site_name: \"Alpha\" -> \"Beta\"\n");
+}
+
+}  // namespace
+}  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+// A site file cut short lacks its last blocks: programming it would put their defaults over the unit's
+// own settings. Refused until the operator names them with --allow-defaults; nothing reaches the unit.
+TEST_F(TransferCli, ASiteFileCutShortIsNotProgrammedUnlessItsDefaultsAreAccepted) {
+    distinctive(unit_state().config);
+    for (std::uint16_t port : {6002, 6003}) {
+        Scte18Recipient r;
+        r.ip = 0x0B03000Au + port;
+        r.port = port;
+        unit_state().config.scte18.put_recipient(r, -1);
+    }
+    ASSERT_EQ(unit_state().config.scte18.count, 3u);
+    distinctive(ctx().cfg());
+    ASSERT_TRUE(ctx().cfg().save(site_file()));
+    ASSERT_TRUE(QFile::resize(QString::fromStdString(site_file()), 70000));
+
+    CliRun r = cli(QStringList{"program", "--yes"} + site_args());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "scte18, snmp, ip_switch")) << r.err;
+    EXPECT_TRUE(has(r.err, "--allow-defaults scte18,snmp,ip_switch")) << r.err;
+    EXPECT_TRUE(engine().requests().empty()) << "the unit was reached";
+    EXPECT_EQ(unit_state().config.scte18.count, 3u);
+
+    // Naming only some of them is not enough; naming all programs the defaults.
+    r = cli(QStringList{"program", "--yes", "--allow-defaults", "scte18"} + site_args());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(unit_state().config.scte18.count, 3u);
+    r = cli(QStringList{"program", "--allow-defaults", "scte18,snmp,ip_switch"} + site_args());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(unit_state().config.scte18.count, 0u);
+
+    EXPECT_EQ(cli(QStringList{"program", "--allow-defaults", "nonsense"} + site_args()).status, 2);
+}
+
+// Importing a file of the header alone would replace the site with defaults: refused the same way.
+TEST_F(TransferCli, ImportingAHeaderOnlyFileIsRefusedAndTheSiteStays) {
+    distinctive(ctx().cfg());
+    ASSERT_TRUE(ctx().cfg().save(site_file()));
+    const Bytes before = testing::read_bytes(site_file());
+    testing::TempFolder dir;
+    testing::write_bytes(dir.file("empty.cfg"), ConfigFileHeader::encode());
+    CliRun r = cli({"site", "import", "--yes", "--app-folder", QString::fromStdString(app.folder.path()), "--site",
+                    "Alpha", QString::fromStdString(dir.file("empty.cfg"))});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "--allow-defaults")) << r.err;
+    EXPECT_EQ(testing::read_bytes(site_file()), before);
+}
+
+// A retrieve that made its site and then failed takes the site away again.
+TEST_F(TransferCli, AFailedRetrieveLeavesNoNewSiteBehind) {
+    const QString folder = QString::fromStdString(app.folder.path());
+    CliRun r = cli({"retrieve", "--yes", "--create-site", "--app-folder", folder, "--site", "Brandnew", "--tcp",
+                    "127.0.0.1:1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(QFile::exists(folder + "Configs/Brandnew.cfg"));
+    // The folder's last selected site is still the one it was.
+    CliRun dump = cli({"config", "dump", folder + "default_ondrel_config.cfg"});
+    EXPECT_FALSE(has(dump.out, "Brandnew")) << dump.out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "firmware/firmware_image.h"
 #include "firmware/srecord.h"
 #include "link/frames.h"
+#include "log_handlers.h"
 
 namespace ondrel::sim {
 namespace {
@@ -382,6 +383,7 @@ void reset_unit(UnitEngine& u) {
     s.programming = false;
     s.serial_buffer.clear();
     BoardInfoBlock& board = u.board();
+    const std::uint32_t firmware_before = board.firmware_version;
     struct Slot {
         std::uint32_t address;
         const char* tag;
@@ -395,6 +397,7 @@ void reset_unit(UnitEngine& u) {
         auto header = decode_image_header(ByteSpan(s.flash).subspan(slot.address, kImageHeaderSize));
         if (header && header->tag == slot.tag) board.*slot.field = header->version;
     }
+    if (board.firmware_version != firmware_before) log_firmware_upgraded(u, firmware_before, board.firmware_version);
     if (s.after_reset) s.after_reset(u);
 }
 

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <any>
 
+#include "log_handlers.h"
+
 namespace ondrel::sim {
 namespace {
 
@@ -32,9 +34,25 @@ Reply prepare_spanish(UnitEngine& u, const Request& r) {
     return Reply::with(1);
 }
 
+// The header of the record an alert time names (the latest such record), empty when none does.
+std::string record_header(const SimCapStore& s, std::uint32_t alert_time) {
+    for (auto it = s.records.rbegin(); it != s.records.rend(); ++it) {
+        const Bytes& rec = *it;
+        if (get_be32(rec, 4) != alert_time) continue;
+        const std::size_t at = 24 + rec[17];
+        const std::size_t length = get_be16(rec, 18);
+        return std::string(rec.begin() + static_cast<std::ptrdiff_t>(at),
+                           rec.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    return {};
+}
+
 Reply start_alert(UnitEngine& u, const Request& r) {
     if (r.payload.size() < 4) return Reply::with(-2);
-    cap_store(u).started.push_back(get_be32(r.payload, 0));
+    SimCapStore& s = cap_store(u);
+    s.started.push_back(get_be32(r.payload, 0));
+    const std::string header = record_header(s, s.started.back());
+    if (!header.empty()) log_alert_transmitted(u, header, kLogSourceExternal);
     return Reply::with(1);
 }
 

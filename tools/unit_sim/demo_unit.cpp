@@ -171,22 +171,27 @@ std::uint16_t text_record_type(unsigned coded_type, bool sent) {
     }
 }
 
+std::optional<SimLogRecord> text_record_of(const std::string& coded) {
+    std::optional<LogRecord> parsed = parse_log_record(coded);
+    std::optional<std::string> text = decode_log_record(coded);
+    std::uint32_t stamp = parsed ? time_stamp_of(parsed->head.time) : 0;
+    if (!parsed || !text || !is_valid_log_time_stamp(stamp)) return std::nullopt;
+    // The unit's finished text: the decoded lines without the separator the file puts in front.
+    std::string_view lines = *text;
+    if (lines.substr(0, log_separator().size()) == log_separator()) lines.remove_prefix(log_separator().size());
+    while (lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n") lines.remove_suffix(2);
+    return SimLogRecord{text_record_type(parsed->head.type, transmitted(parsed->body)), stamp, std::string(lines)};
+}
+
 bool set_event_log(SimEventLog& log, const std::vector<std::string>& coded, bool coded_unit, std::string& error) {
     std::vector<SimLogRecord> records;
     for (const std::string& c : coded) {
-        std::optional<LogRecord> parsed = parse_log_record(c);
-        std::optional<std::string> text = decode_log_record(c);
-        std::uint32_t stamp = parsed ? time_stamp_of(parsed->head.time) : 0;
-        if (!parsed || !text || !is_valid_log_time_stamp(stamp)) {
+        std::optional<SimLogRecord> record = text_record_of(c);
+        if (!record) {
             error = c;
             return false;
         }
-        // The unit's finished text: the decoded lines without the separator the file puts in front.
-        std::string_view lines = *text;
-        if (lines.substr(0, log_separator().size()) == log_separator()) lines.remove_prefix(log_separator().size());
-        while (lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n") lines.remove_suffix(2);
-        records.push_back(SimLogRecord{text_record_type(parsed->head.type, transmitted(parsed->body)), stamp,
-                                       std::string(lines)});
+        records.push_back(std::move(*record));
     }
     log.records.clear();
     log.coded.clear();

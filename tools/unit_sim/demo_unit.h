@@ -5,6 +5,7 @@
 // UnitOptions::demo_content off.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ std::string_view demo_event_log_text();
 // Coded records from the text of a log seed file: one record a line; empty lines and lines starting
 // with '#' are skipped, trailing carriage returns dropped.
 std::vector<std::string> coded_records_from_text(std::string_view text);
+
+// A coded record as a unit with new firmware keeps it: the text the decoding gives, a record type of
+// its kind and the time stamp of its time; nullopt when it does not decode.
+std::optional<SimLogRecord> text_record_of(const std::string& coded);
 
 // Replaces the log with these records: a unit with old firmware keeps them coded; a unit with new
 // firmware keeps each as the text the decoding gives, with a record type of its kind and the time

@@ -7,6 +7,7 @@
 #include "alerts/alert_commands.h"
 #include "config/event_table.h"
 #include "link/reply_codes.h"
+#include "log_handlers.h"
 
 namespace ondrel::sim {
 namespace {
@@ -77,23 +78,28 @@ std::optional<SimAlert> parse_header(const std::string& h) {
     return a;
 }
 
-Reply encode(UnitEngine&, SimEncoder& e, const Request& r) {
+Reply encode(UnitEngine& u, SimEncoder& e, const Request& r) {
     std::string h = payload_text(r);
     if (h == "NNNN") {
         ++e.eoms;
         e.airing.reset();
+        log_eom_transmitted(u, kLogSourceUser);
         return ok();
     }
     auto alert = parse_header(h);
     if (!alert) return Reply::with(reply::kBadParameter);
     alert->started_unix = now_unix(e);
+    alert->aired_header = originated_header(u, h);
+    log_alert_transmitted(u, alert->aired_header, kLogSourceUser);
     e.airing = std::move(alert);
     ++e.alerts;
     return ok();
 }
 
-Reply abort_alert(UnitEngine&, SimEncoder& e, const Request&) {
+Reply abort_alert(UnitEngine& u, SimEncoder& e, const Request&) {
     ++e.aborts;
+    const SimAlert* airing = airing_alert(u);
+    log_alert_aborted(u, airing ? airing->aired_header : std::string());
     e.airing.reset();
     return ok();
 }

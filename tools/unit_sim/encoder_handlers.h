@@ -19,6 +19,7 @@ namespace ondrel::sim {
 
 struct SimAlert {
     std::string header;  // as sent, without the 0x00
+    std::string aired_header;  // the whole header the unit sent ("ZCZC-…")
     std::string event;
     std::vector<std::uint32_t> locations;
     int duration_minutes = 0;

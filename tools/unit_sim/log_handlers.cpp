@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "alerts/cap_record.h"
+#include "config_handlers.h"
 #include "link/frames.h"
 #include "link/reply_codes.h"
 #include "logs/log_file_format.h"
+#include "logs/log_record_decoder.h"
+#include "transfer/unit_clock.h"
 
 namespace ondrel::sim {
 namespace {
@@ -18,14 +22,15 @@ constexpr const char* kStoreKey = "event_log";
 
 bool coded_unit(UnitEngine& u) { return has_coded_log_records(u.options().firmware_version); }
 
-// The first index whose record is not older than the time stamp, or the size when no record is
+// The index of the record after the given time stamp: the record following the one that carries it
+// (the first such, when several share it), else the first newer record; the size when no record is
 // newer than it.
 std::size_t index_after(const SimEventLog& log, std::uint32_t time_stamp) {
     const auto& r = log.records;
-    bool newer = std::any_of(r.begin(), r.end(), [&](const SimLogRecord& x) { return x.time_stamp > time_stamp; });
-    if (!newer) return log.size();
     for (std::size_t i = 0; i < r.size(); ++i)
-        if (r[i].time_stamp >= time_stamp) return i + 1;
+        if (r[i].time_stamp == time_stamp) return i + 2;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (r[i].time_stamp > time_stamp) return i + 1;
     return log.size();
 }
 
@@ -117,6 +122,62 @@ std::string stamp_text(std::uint32_t t) {
            two(secs / 60 % 60) + ":" + two(secs % 60);
 }
 
+std::string hex(unsigned v, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+    return buf;
+}
+
+// "MM/DD/YY hh:mm:ss" of a local time.
+std::string local_text(const CivilTime& t) {
+    return two(static_cast<unsigned>(t.month)) + "/" + two(static_cast<unsigned>(t.day)) + "/" +
+           two(static_cast<unsigned>(t.year)) + " " + two(static_cast<unsigned>(t.hour)) + ":" +
+           two(static_cast<unsigned>(t.minute)) + ":" + two(static_cast<unsigned>(t.second));
+}
+
+struct UnitNow {
+    std::uint32_t unit_time = 0;
+    UnitLocalTime local;
+};
+
+UnitNow unit_now(UnitEngine& u) {
+    const UnitConfigState& c = unit_config(u);
+    UnitNow n;
+    n.unit_time = c.unit_time_now();
+    n.local = unit_local_time(n.unit_time, c.time_zone);
+    return n;
+}
+
+// The head of a coded record made now: time, zone (a 3-character zone is followed by a blank), type,
+// the value the decoding does not use.
+std::string coded_head(const UnitNow& now, std::uint8_t type) {
+    std::string zone = now.local.abbreviation.substr(0, 4);
+    while (zone.size() < 4) zone += ' ';
+    return local_text(now.local.time) + zone + hex(type, 2) + "0000";
+}
+
+void append_record(UnitEngine& u, const std::string& coded) {
+    SimEventLog& log = event_log(u);
+    if (coded_unit(u)) {
+        log.coded.push_back(coded);
+    } else if (std::optional<SimLogRecord> record = text_record_of(coded)) {
+        log.records.push_back(std::move(*record));
+    }
+}
+
+// The alert's duration from its "+HHMM" field, in minutes (0 when there is none).
+int duration_minutes(const std::string& header) {
+    const std::size_t plus = header.find('+');
+    if (plus == std::string::npos || plus + 5 > header.size()) return 0;
+    int digits[4];
+    for (int i = 0; i < 4; ++i) {
+        const char c = header[plus + 1 + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return 0;
+        digits[i] = c - '0';
+    }
+    return (digits[0] * 10 + digits[1]) * 60 + digits[2] * 10 + digits[3];
+}
+
 void install(UnitEngine& u) {
     u.set_handler(kLogSizeCommand, log_size);
     u.set_handler(kLogRecordCommand, log_record);
@@ -146,6 +207,53 @@ SimEventLog& event_log(UnitEngine& unit) {
         slot = std::move(log);
     }
     return *std::any_cast<SimEventLog>(&slot);
+}
+
+std::string originated_header(UnitEngine& unit, const std::string& alert) {
+    const SystemSettingsBlock& settings = unit_config(unit).config.system_settings;
+    std::string station = settings.station_id.substr(0, 8);
+    while (station.size() < 8) station += ' ';
+    std::string originator = settings.originator.empty() ? std::string("EAS") : settings.originator.substr(0, 3);
+    const std::string issued = eas_issue_time(unix_from_unit_time(unit_config(unit).unit_time_now()));
+    return "ZCZC-" + originator + "-" + alert + issued + "-" + station + "-";
+}
+
+void log_alert_transmitted(UnitEngine& unit, const std::string& header, std::uint8_t source) {
+    const UnitNow now = unit_now(unit);
+    const std::uint32_t expires = now.unit_time + static_cast<std::uint32_t>(duration_minutes(header)) * 60;
+    const UnitLocalTime until = unit_local_time(expires, unit_config(unit).time_zone);
+    std::string text = header;
+    // The record's data must reach its shortest length: a short header is padded as the unit pads it.
+    while (text.size() < 42) text += ' ';
+    append_record(unit, coded_head(now, kLogEasMessage) + hex(0, 4) + hex(source, 2) + hex(1, 2) +
+                            local_text(now.local.time) + local_text(until.time) + text);
+}
+
+void log_eom_transmitted(UnitEngine& unit, std::uint8_t source) {
+    append_record(unit, coded_head(unit_now(unit), kLogEom) + hex(source, 2) + hex(1, 2));
+}
+
+void log_alert_aborted(UnitEngine& unit, const std::string& header) {
+    const UnitNow now = unit_now(unit);
+    if (coded_unit(unit)) {
+        // The coded records know no operator's abort (0x1A names invalid audio as the cause): the unit
+        // logs the End-Of-Message that ended the alert.
+        append_record(unit, coded_head(now, kLogEom) + hex(kLogSourceUser, 2) + hex(1, 2));
+        return;
+    }
+    SimLogRecord record{text_record_type(kLogInvalidAudioAbort, false), 0, {}};
+    std::optional<SimLogRecord> stamped = text_record_of(coded_head(now, kLogInvalidAudioAbort) + "00");
+    if (!stamped) return;
+    record.time_stamp = stamped->time_stamp;
+    record.text = local_text(now.local.time) + " " + now.local.abbreviation + " Alert Aborted by the User";
+    if (!header.empty()) record.text += "\r\nAborted Alert: " + header;
+    event_log(unit).records.push_back(std::move(record));
+}
+
+void log_firmware_upgraded(UnitEngine& unit, std::uint32_t old_version, std::uint32_t new_version) {
+    auto byte = [](std::uint32_t v) { return hex(std::min<std::uint32_t>(v, 0xFF), 2); };
+    append_record(unit, coded_head(unit_now(unit), kLogFirmwareUpgraded) + byte(old_version >> 16) +
+                            byte(old_version & 0xFFFF) + byte(new_version >> 16) + byte(new_version & 0xFFFF));
 }
 
 void seed_event_log(SimEventLog& log, std::size_t count, std::uint32_t first_time_stamp) {

@@ -20,6 +20,7 @@
 #include "app/ops/cli_registry.h"
 #include "app/ops/cli_site_run.h"
 #include "app/ops/startup.h"
+#include "config/file_io.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 
@@ -161,6 +162,8 @@ int abort_list(const std::vector<std::string>& argv, std::ostream& out, std::ost
             return args.failed(err, ip_to_text(u->ip) + " is in the list already; remove it first");
         incoming.push_back(*u);
     } else {
+        if (const std::string why = input_file_refusal(argument.toStdString()); !why.empty())
+            return args.bad_usage(err, argument.toStdString() + ": " + why);
         QFile csv(argument);
         if (!csv.open(QIODevice::ReadOnly | QIODevice::Text)) return args.bad_usage(err, "cannot read " + argument.toStdString());
         QTextStream in(&csv);

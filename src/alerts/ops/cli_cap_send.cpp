@@ -11,6 +11,7 @@
 #include "alerts/ops/cap_sender.h"
 #include "app/ops/cli_registry.h"
 #include "app/ops/cli_site_run.h"
+#include "config/file_io.h"
 #include "pages/ops/audio_upload.h"
 
 namespace ondrel {
@@ -45,6 +46,8 @@ int send(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
     }
     std::optional<CapMessage> cap;
     if (!args.positionals().isEmpty()) {
+        if (const std::string why = input_file_refusal(args.positional(0)); !why.empty())
+            return args.bad_usage(err, args.positional(0) + ": " + why);
         const CapReadResult read = read_cap_message(args.positionals().front());
         if (!read.message) return args.bad_usage(err, args.positional(0) + ": " + read.error.toStdString());
         cap = read.message;

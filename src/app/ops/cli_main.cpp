@@ -1,8 +1,12 @@
 // ondrel-cli: the application's operations without windows, for scripts and for checking file formats.
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 
 #include "app/ops/cli_args.h"
@@ -30,12 +34,7 @@ void print_help(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        print_help(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? ondrel::kExitBadUsage : ondrel::kExitDone;
-    }
     const ondrel::CliCommand* best = nullptr;
     std::size_t best_words = 0;
     for (const auto& c : ondrel::cli_commands()) {
@@ -46,11 +45,34 @@ int main(int argc, char** argv) {
             best_words = words.size();
         }
     }
+    std::vector<std::string> rest;
+    if (best) rest.assign(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
+    // A command that draws a document gets a graphical application on no screen: it shows nothing, and
+    // runs where there is no display (a nightly job).
+    std::unique_ptr<QCoreApplication> app;
+    if (best && best->paints && best->paints(rest)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        print_help(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? ondrel::kExitBadUsage : ondrel::kExitDone;
+    }
     if (!best) {
         std::cerr << "ondrel-cli: unknown command '" << args[0] << "'\n";
         std::cerr << "Try 'ondrel-cli --help'.\n";
         return ondrel::kExitBadUsage;
     }
-    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(best_words), args.end());
-    return best->run(rest, std::cout, std::cerr);
+    // Every reader is bounded by what its format holds; should memory still run out, the command ends
+    // with a message instead of an abort.
+    try {
+        return best->run(rest, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ondrel-cli " << best->name << ": out of memory; nothing more was done\n";
+    } catch (const std::length_error&) {
+        std::cerr << "ondrel-cli " << best->name << ": out of memory; nothing more was done\n";
+    }
+    return ondrel::kExitFailed;
 }

@@ -17,6 +17,9 @@ struct CliCommand {
     // Receives the arguments after the command's words. Exit status: 0 success, 1 operation failed,
     // 2 bad input (a clear message on err).
     std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)> run;
+    // Whether the run with these arguments draws a document (a PDF): text needs the fonts of a
+    // graphical application, which the tool then makes on no screen.
+    std::function<bool(const std::vector<std::string>& args)> paints = {};
 };
 
 std::vector<CliCommand>& cli_commands();

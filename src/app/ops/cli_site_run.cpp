@@ -1,7 +1,9 @@
 #include "app/ops/cli_site_run.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "app/ops/single_instance.h"
 #include "app/ops/startup.h"
@@ -18,6 +20,10 @@ namespace ondrel {
 void CliOperator::message(const QString& text, const QString& title, Icon icon) {
     QString one_line = QString(text).replace('\n', ' ');
     message_shown = true;
+    // A failure met again on the way out (a save retried at exit, a port tried twice) is printed once.
+    const QString said = title + '\n' + text;
+    if (shown_.contains(said)) return;
+    shown_.insert(said);
     if (icon == Icon::Information) {
         out_ << (title.isEmpty() ? QString() : title + ": ").toStdString() << one_line.toStdString() << "\n";
     } else {
@@ -30,6 +36,48 @@ bool CliOperator::ask(const QString& text, const QString& title) {
     err_ << title.toStdString() << ": " << QString(text).replace('\n', ' ').toStdString() << "\n"
          << (yes_ ? "-> yes (--yes)" : "-> no (give --yes)") << "\n";
     return yes_;
+}
+
+bool CliOperator::accept_default_blocks(const std::vector<std::string>& blocks, const QString& text,
+                                        const QString& title) {
+    std::string missing;
+    for (const std::string& b : blocks)
+        if (std::find(allowed_defaults.begin(), allowed_defaults.end(), b) == allowed_defaults.end())
+            missing += (missing.empty() ? "" : ",") + b;
+    err_ << title.toStdString() << ": " << QString(text).replace('\n', ' ').simplified().toStdString() << "\n";
+    if (missing.empty()) {
+        err_ << "-> yes (--allow-defaults)\n";
+        return true;
+    }
+    err_ << "-> no (give --allow-defaults " << missing << " to accept these defaults)\n";
+    failure_shown = true;
+    return false;
+}
+
+void cli_allow_defaults_option(CliArgs& args) {
+    args.option({"allow-defaults"},
+                "Accept the defaults of these blocks (comma-separated, as \"config dump\" names them) where the "
+                "site's file lacks them or holds them damaged; without it such a file is refused.",
+                "BLOCK,...");
+}
+
+std::optional<std::vector<std::string>> cli_allowed_defaults(const CliArgs& args, std::ostream& err) {
+    std::vector<std::string> names;
+    if (!args.is_set("allow-defaults")) return names;
+    auto known = std::make_unique<SiteConfig>();
+    std::vector<std::string> blocks;
+    for (const ConfigBlock* b : known->blocks_in_file_order()) blocks.push_back(b->spec().name);
+    for (const QString& part : args.values_of("allow-defaults").join(',').split(',', Qt::SkipEmptyParts)) {
+        const std::string name = part.trimmed().toStdString();
+        if (std::find(blocks.begin(), blocks.end(), name) == blocks.end()) {
+            std::string all;
+            for (const auto& b : blocks) all += (all.empty() ? "" : ", ") + b;
+            args.bad_usage(err, "--allow-defaults: no block " + name + " (the blocks: " + all + ")");
+            return std::nullopt;
+        }
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err) {
@@ -58,20 +106,40 @@ bool read_main_info(const std::string& path, MainInfoBlock& main_info) {
 
 std::string configs_folder_of(const QString& app_folder) { return app_folder.toStdString() + "Configs/"; }
 
+// Removes the files of a site made by this run and puts the root configuration file back as it was.
+void remove_created_site(AppContext& ctx, const std::optional<std::string>& root_before) {
+    for (const std::string& f : {ctx.state.site_config_file, ctx.state.site_log_file, ctx.state.site_com_log_file})
+        if (!f.empty()) QFile::remove(QString::fromStdString(f));
+    const std::string root = ctx.folders.root_config_file();
+    if (root_before) write_file_atomically(root, root_before->data(), root_before->size());
+    else QFile::remove(QString::fromStdString(root));
+}
+
 }  // namespace
 
-std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err) {
-    return cli_site(args, app_folder, err, false);
+std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                             int* status) {
+    return cli_site(args, app_folder, err, false, status);
 }
 
 std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
-                                    bool may_be_new) {
+                                    bool may_be_new, int* status) {
+    if (status) *status = kExitBadUsage;
+    // Another process holding a site or root file past the bounded wait: said, with the holder.
+    auto locked = [&] {
+        auto conflict = take_lock_conflict();
+        if (!conflict) return false;
+        args.failed(err, describe_lock_conflict(*conflict));
+        if (status) *status = kExitFailed;
+        return true;
+    };
     std::string name;
     if (args.is_set("site")) {
         name = args.value_of("site").toStdString();
     } else {
         MainInfoBlock root;
         if (!read_main_info(site_files({}, app_folder.toStdString(), {}, {}).config, root)) {
+            if (locked()) return std::nullopt;
             args.bad_usage(err, "no site was selected in " + app_folder.toStdString() + "; give --site NAME");
             return std::nullopt;
         }
@@ -92,7 +160,7 @@ std::optional<std::string> cli_site(const CliArgs& args, const QString& app_fold
         return std::nullopt;
     }
     if (!is_config_file(file)) {
-        args.bad_usage(err, file + ": not a configuration file");
+        if (!locked()) args.bad_usage(err, file + ": not a configuration file");
         return std::nullopt;
     }
     return name;
@@ -114,8 +182,15 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
     std::string why;
     auto transport = CliTransport::from_args(args, why);
     if (!transport) return args.bad_usage(err, why);
-    auto site = cli_site(args, *folder, err, options.may_create_site);
-    if (!site) return kExitBadUsage;
+    int refused = kExitBadUsage;
+    auto site = cli_site(args, *folder, err, options.may_create_site, &refused);
+    if (!site) return refused;
+    std::vector<std::string> allowed_defaults;
+    if (options.allow_defaults) {
+        auto allowed = cli_allowed_defaults(args, err);
+        if (!allowed) return kExitBadUsage;
+        allowed_defaults = *allowed;
+    }
     if (options.needs_unit && transport->chosen() == 0) {
         MainInfoBlock main_info;
         const std::string file = site_files(*site, {}, configs_folder_of(*folder), {}).config;
@@ -125,12 +200,28 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
     auto lock = cli_lock_app_folder(args, *folder, err);
     if (!lock) return kExitFailed;
 
+    const std::string site_file = site_files(*site, {}, configs_folder_of(*folder), {}).config;
+    const bool created_site = options.may_create_site && !file_exists(site_file);
+    std::optional<std::string> root_before;
+    if (created_site) {
+        std::string root;
+        if (read_whole_file(site_files({}, folder->toStdString(), {}, {}).config, root, kMaxConfigFileBytes))
+            root_before = root;
+    }
+
     auto ctx = std::make_unique<AppContext>();
     CliOperator op(out, err, args.is_set("yes"));
+    op.allowed_defaults = allowed_defaults;
     ctx->op = &op;
     set_app_folder(*ctx, *folder);
     form_create(*ctx);
     switch_site(*ctx, *site);
+    // The site could not be read as it is (a lock another process keeps on it, say): nothing runs.
+    if (op.failure_shown) {
+        ctx->cfg().config_changed = false;
+        form_destroy(*ctx);
+        return kExitFailed;
+    }
     if (!transport->apply(*ctx, err)) return kExitBadUsage;
     if (args.is_set("password")) ctx->c("edit_comm_password").setText(args.value_of("password"));
     Component& bar = ctx->c("barUload");
@@ -142,6 +233,16 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
         }
     });
     const bool ok = operation(*ctx);
+    // A site this command made for a retrieve that failed is taken away again, with the root file's
+    // choice of site as it was: no site of defaults is left behind.
+    if (!ok && created_site) {
+        close_links(*ctx);
+        ctx->cfg().config_changed = false;
+        form_destroy(*ctx);
+        remove_created_site(*ctx, root_before);
+        err << "ondrel-cli " << args.command() << ": the site \"" << *site << "\" was not made\n";
+        return kExitFailed;
+    }
     if (!ok && !ctx->state.link_ok && !op.failure_shown) {
         QString why_failed = reply_message(*ctx, ctx->state.last_reply_code);
         if (why_failed.isEmpty()) why_failed = ctx->c("main_status_bar").line(0);

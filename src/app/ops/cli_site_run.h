@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLockFile>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,6 +28,11 @@ public:
     bool ask_yes_no(const QString& text, const QString& title) override { return ask(text, title); }
     QString choose_open_file(const QString&, const QString&, const QString&) override { return {}; }
     QString choose_save_file(const QString&, const QString&, const QString&) override { return {}; }
+    // Accepted only when --allow-defaults names every one of the blocks; --yes does not accept them.
+    bool accept_default_blocks(const std::vector<std::string>& blocks, const QString& text,
+                               const QString& title) override;
+    // The blocks of --allow-defaults.
+    std::vector<std::string> allowed_defaults;
     // A warning or error was shown.
     bool failure_shown = false;
     // Any message was shown.
@@ -34,6 +40,7 @@ public:
 
 private:
     bool ask(const QString& text, const QString& title);
+    QSet<QString> shown_;
     std::ostream& out_;
     std::ostream& err_;
     bool yes_;
@@ -45,7 +52,15 @@ struct CliSiteOptions {
     // The command offers --create-site (declare it with CliArgs::flag): with it, a site that does not
     // exist yet is made, as "Add" makes one, instead of being refused.
     bool may_create_site = false;
+    // The command offers --allow-defaults BLOCK,… (declare it with cli_allow_defaults_option).
+    bool allow_defaults = false;
 };
+
+// Declares --allow-defaults BLOCK,… for a command that would put a file's missing or damaged blocks'
+// defaults into a unit or a site.
+void cli_allow_defaults_option(CliArgs& args);
+// The block names of --allow-defaults; nullopt after a bad-usage message for a name that is no block's.
+std::optional<std::vector<std::string>> cli_allowed_defaults(const CliArgs& args, std::ostream& err);
 
 // Runs the operation for the site of the options. The operation returns whether it succeeded.
 // Exit status: kExitDone when it succeeded and showed no warning or error, kExitFailed when it failed
@@ -62,12 +77,14 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
 std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err);
 // The site of --site, or the site last selected in the folder (its root configuration file). The name
 // must pass the site-name rule unchanged and its configuration file must exist; nullopt after a
-// bad-usage message otherwise. No file is created or changed.
-std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err);
+// bad-usage message otherwise, or after a failure message when another process keeps the file locked
+// (status, when given, tells which: kExitBadUsage or kExitFailed). No file is created or changed.
+std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
+                                             int* status = nullptr);
 // The same for a command that offers --create-site (may_be_new): with it, a --site of a clean name that
 // does not exist yet is accepted too.
 std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
-                                    bool may_be_new);
+                                    bool may_be_new, int* status = nullptr);
 // Holds the application folder for a command's run, as a running copy of the application does;
 // nullptr after a message on err when a running copy or another command holds it (exit kExitFailed).
 std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err);

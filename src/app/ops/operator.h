@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 namespace ondrel {
 
@@ -20,6 +22,14 @@ public:
     // An empty result means the dialog was cancelled.
     virtual QString choose_open_file(const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QString choose_save_file(const QString& title, const QString& filter, const QString& folder) = 0;
+    // Defaults are about to go into a unit or a site in place of blocks that a configuration file lacked
+    // or held damaged (named by their stable names). The windows ask (OK/Cancel); the command line takes
+    // only what its --allow-defaults names.
+    virtual bool accept_default_blocks(const std::vector<std::string>& blocks, const QString& text,
+                                       const QString& title) {
+        (void)blocks;
+        return ask_ok_cancel(text, title);
+    }
     // A modal panel of the message dialog was shown and the operation now waits for the operator
     // (the panel's accept button Tag becomes non-zero). Front ends without windows act here.
     virtual void panel_shown(const QString& panel) { (void)panel; }

@@ -186,7 +186,9 @@ void form_create(AppContext& ctx) {
     SiteFileLoad site = load_site_file(ctx, ctx.state.site_config_file);
     const bool unnamed = cfg.main_info.site_name.empty();
     if (unnamed) cfg.main_info.site_name = kDefaultSiteName;
-    if (site == SiteFileLoad::Rewrite || (site == SiteFileLoad::Current && (unnamed || cfg.config_changed)))
+    // A site file with missing or damaged blocks is left as it is, so it keeps showing them.
+    if (site == SiteFileLoad::Rewrite ||
+        (site == SiteFileLoad::Current && (unnamed || cfg.config_changed) && cfg.load_gaps.empty()))
         cfg.save(ctx.state.site_config_file);
     set_up_abort_utility(ctx);
 

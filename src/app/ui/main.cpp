@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "app/ops/app_context.h"
 #include "app/ops/single_instance.h"
@@ -23,6 +25,7 @@
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
+#include "logs/ui/test_report_view.h"
 #include "alerts/ops/cap_sender.h"
 #include "pages/ops/audio_upload.h"
 #include "pages/ui/endec_editor_dialog.h"
@@ -44,7 +47,21 @@ QString default_app_folder() {
 
 }  // namespace
 
+static int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    // Every reader is bounded by what its format holds; should memory still run out, the application
+    // ends with a message instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    std::fprintf(stderr, "ondrel: out of memory; the application was closed\n");
+    return 1;
+}
+
+static int run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ondrel");
     QApplication::setApplicationDisplayName(ondrel::kApplicationTitle);
@@ -89,6 +106,7 @@ int main(int argc, char** argv) {
     ondrel::bind_audio_upload(ctx);
     ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
+    ondrel::ui::install_test_report_view(ctx, &window);
     ondrel::form_create(ctx);
     window.show();
     ondrel::form_show(ctx);

@@ -25,7 +25,7 @@ int dump(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
     const CliConfigRead r = read_config_file(path, *config);
     if (!r.read()) {
         err << "ondrel-cli config dump: " << unread_reason(path, r) << "\n";
-        return kExitBadUsage;
+        return r.result == CliConfigRead::Result::Locked ? kExitFailed : kExitBadUsage;
     }
     out << config->to_json().dump(2) << "\n";
     report_incomplete_blocks(args, path, r, err);

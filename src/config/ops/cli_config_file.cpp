@@ -16,6 +16,8 @@ CliConfigRead::Result why_not_opened(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     if (!info.exists()) return CliConfigRead::Result::NoSuchFile;
     if (info.isDir()) return CliConfigRead::Result::Folder;
+    // Never opened to find out more: a FIFO would block the open.
+    if (!info.isFile()) return CliConfigRead::Result::NotRegularFile;
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == EACCES || errno == EPERM ? CliConfigRead::Result::PermissionDenied : CliConfigRead::Result::Unreadable;
@@ -36,37 +38,28 @@ CliConfigRead read_config_file(const std::string& path, SiteConfig& cfg) {
     cfg.set_defaults();
     ConfigFileHandle h;
     if (!open_for_reading(path, h)) {
+        if (auto conflict = take_lock_conflict()) {
+            r.result = CliConfigRead::Result::Locked;
+            r.lock = describe_lock_conflict(*conflict);
+            return r;
+        }
         // A file of the header alone is a configuration file without blocks.
         if (!is_header_only_config_file(path)) {
             r.result = why_not_opened(path);
             return r;
         }
-        for (const ConfigBlock* b : cfg.blocks_in_file_order()) r.missing.push_back(b->spec().name);
-        return r;
-    }
-    const auto blocks = cfg.blocks_in_file_order();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        ConfigBlock& b = *blocks[i];
-        const BlockSpec& s = b.spec();
-        if (find_block(h, s.tag).tag.empty()) {
-            r.missing.push_back(s.name);
-            b.set_defaults();
-        } else {
-            Bytes data;
-            const std::int32_t version = read_block(s.shortest, s.length, data, h, s.tag);
-            if (version == 0 || !b.decode_file(data, version)) {
-                r.damaged.push_back(s.name);
-                b.set_defaults();
-            }
+        cfg.load_header_only();
+    } else {
+        cfg.load_blocks(h);
+        close_config_file(h);
+        if (auto conflict = take_lock_conflict()) {
+            r.result = CliConfigRead::Result::Locked;
+            r.lock = describe_lock_conflict(*conflict);
+            return r;
         }
-        b.changed = false;
-        // As the whole-file load: the blocks after the character generator have their after-load step.
-        if (&b != &cfg.main_info && &b != &cfg.board_info && &b != &cfg.system_settings && &b != &cfg.audio &&
-            &b != &cfg.chargen)
-            b.after_load();
     }
-    cfg.chargen_display.set_defaults();
-    close_config_file(h);
+    r.missing = cfg.gap_names(false);
+    r.damaged = cfg.gap_names(true);
     return r;
 }
 
@@ -78,6 +71,8 @@ std::string unread_reason(const std::string& path, const CliConfigRead& r) {
         case CliConfigRead::Result::PermissionDenied: return path + ": permission denied";
         case CliConfigRead::Result::Unreadable: return path + ": cannot be read";
         case CliConfigRead::Result::NotConfigFile: return path + ": not a configuration file";
+        case CliConfigRead::Result::NotRegularFile: return path + ": not a regular file";
+        case CliConfigRead::Result::Locked: return r.lock;
     }
     return path;
 }

@@ -14,8 +14,9 @@ namespace ondrel {
 class CliArgs;
 
 struct CliConfigRead {
-    enum class Result { Read, NoSuchFile, Folder, PermissionDenied, Unreadable, NotConfigFile };
+    enum class Result { Read, NoSuchFile, Folder, PermissionDenied, Unreadable, NotConfigFile, NotRegularFile, Locked };
     Result result = Result::Read;
+    std::string lock;  // Locked: who holds the file
     // The stable block names (as in the dump) of the blocks that had their defaults put in their place.
     std::vector<std::string> missing;
     std::vector<std::string> damaged;
@@ -27,7 +28,8 @@ struct CliConfigRead {
 // Reads every block of the file into cfg; a missing or damaged block gets its defaults.
 CliConfigRead read_config_file(const std::string& path, SiteConfig& cfg);
 
-// "FILE: why" for a file that was not read (bad input: the caller exits kExitBadUsage).
+// "FILE: why" for a file that was not read (bad input: the caller exits kExitBadUsage; a file another
+// process keeps locked is a failure, kExitFailed).
 std::string unread_reason(const std::string& path, const CliConfigRead& r);
 // Writes one line per kind of incomplete block ("FILE: missing blocks: a, b (defaults shown)") on err.
 void report_incomplete_blocks(const CliArgs& args, const std::string& path, const CliConfigRead& r,

@@ -18,6 +18,7 @@ bool log_on(AppContext& ctx, std::uint32_t ip) {
     const CardFtp& ftp = card_ftp();
     ftp_close(ctx, 10);
     pause(ftp.pause_ms);
+    ftp_settings(ctx, ftp.send_buffer, ftp.read_timeout_ms);
     return ftp_connect(ctx, ip, ftp.user, kFtpLogOnMs, ftp.password, ftp.port);
 }
 

@@ -13,6 +13,10 @@ struct CardFtp {
     int port = 21;
     int pause_ms = 50;           // after a log-off, before the next log-on
     int install_step_ms = 1000;  // the progress bar steps once per step while the card installs
+    // The FTP settings of an upload: a small send buffer, and a read time-out long enough for the card's
+    // final reply while the last data still drains over a slow link.
+    int send_buffer = 4096;
+    int read_timeout_ms = 30000;
 };
 CardFtp& card_ftp();
 

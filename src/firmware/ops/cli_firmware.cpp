@@ -8,6 +8,7 @@
 
 #include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
+#include "config/file_io.h"
 #include "firmware/firmware_package.h"
 #include "firmware/ops/package_ops.h"
 #include "firmware/ops/srecord_file.h"
@@ -41,6 +42,7 @@ int info(const std::vector<std::string>& argv, std::ostream& out, std::ostream& 
     if (!args.positionals().isEmpty()) {
         const std::string file = args.positional(0);
         if (!QFileInfo::exists(QString::fromStdString(file))) return args.bad_usage(err, "no file " + file);
+        if (const std::string why = input_file_refusal(file); !why.empty()) return args.bad_usage(err, file + ": " + why);
         n = read_package_file(file, p);
     } else {
         QString folder = args.is_set("app-folder") ? args.value_of("app-folder")
@@ -90,6 +92,7 @@ int extract(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     FirmwarePackage p;
     const std::string file = args.positional(0);
     if (!QFileInfo::exists(QString::fromStdString(file))) return args.bad_usage(err, "no file " + file);
+    if (const std::string why = input_file_refusal(file); !why.empty()) return args.bad_usage(err, file + ": " + why);
     if (read_package_file(file, p) <= 0) return args.bad_usage(err, "not a valid package: " + escaped_text(p.why));
     int index = p.find_entry(args.positional(1));
     if (index < 0) return args.failed(err, "the package holds no entry " + escaped_text(args.positional(1)));
@@ -128,6 +131,8 @@ int srec_check(const std::vector<std::string>& argv, std::ostream& out, std::ost
     else return args.bad_usage(err, "--boot-loader is e0102, v0100 or v0200");
     o.program_dsp = args.is_set("dsp");
     o.program_sram = args.is_set("sram") && !o.program_dsp;
+    if (const std::string why = input_file_refusal(args.positional(0)); !why.empty())
+        return args.bad_usage(err, args.positional(0) + ": " + why);
     const QString path = QString::fromStdString(args.positional(0));
     if (!QFile(path).open(QIODevice::ReadOnly)) return args.bad_usage(err, "cannot read " + args.positional(0));
     std::string why;

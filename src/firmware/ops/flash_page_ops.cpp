@@ -263,6 +263,7 @@ void Button5Click(AppContext& ctx) {
                                             QString::fromStdString(ctx.folders.configs_folder));
     if (path.isEmpty()) return;
     BootLoaderLink link = main_page_tcp_link(ctx);
+    ftp_settings(ctx, 2048, 120000);  // this page's own settings: a smaller buffer, a longer read time-out
     bool ok = ftp_connect(ctx, link.ip, card_ftp().user, 10000, card_ftp().password, card_ftp().port) && ftp_put(ctx, path);
     ftp_close(ctx, 10000);
     ctx.op->message(ok ? "File Transfer Succesful" : "File Transfer Failed", "Firmware File",

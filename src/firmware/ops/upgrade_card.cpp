@@ -34,6 +34,7 @@ int upload_entry(AppContext& ctx, const SeFileDescription& entry, const BootLoad
         state = kCardNotExtracted;
     } else {
         step_bar(bar);
+        ftp_settings(ctx, card_ftp().send_buffer, card_ftp().read_timeout_ms);
         if (!ftp_connect(ctx, link.ip, card_ftp().user, upgrade_waits().ftp_logon_ms, card_ftp().password, card_ftp().port)) {
             state = kCardNoLogOn;
         } else {

@@ -76,6 +76,7 @@ void connect_modem(AppContext& ctx) {
     link.modem_state = 0;
     st.session.hang_up_requested = false;
     st.session.dialling = true;
+    link.dial_failure.clear();
     link.com232.setBaudRate(57600);
     if (!serial_open(ctx)) {
         link.mdm_fail("The MODEM port " + serial_port_path(link.port_number) + " could not be opened. " +
@@ -91,6 +92,9 @@ void connect_modem(AppContext& ctx) {
     // No answer in time: the dial is given up.
     if (!st.link_ok && link.modem_state == 0 && st.session.dialling) click_disconnect(ctx);
     st.session.dialling = false;
+    // A call that failed says how (BUSY, NO CARRIER, ...): no unit was reached to be asked anything.
+    if (!st.link_ok && !st.cancel_requested && !link.dial_failure.isEmpty())
+        tell(ctx, "MODEM Error, Not Connected: " + link.dial_failure, kCommErrorTitle);
     ctx.c("Tondrel_dialog_wnd").setVisible(false);
     ctx.c("btnEXT").setVisible(false);
     ctx.c("lblWait").setCaption(kWaitUploading);

@@ -5,8 +5,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 namespace ondrel {
 
@@ -24,10 +26,16 @@ void global_init() {
     (void)done;
 }
 
-// The server's silence that ends a transfer, like a read time-out.
-constexpr long kReadTimeoutSeconds = 5;
-
 }  // namespace
+
+int FtpClient::socket_options(void* self_ptr, long fd, int) {
+    auto* self = static_cast<FtpClient*>(self_ptr);
+    if (self->send_buffer_ > 0) {
+        const int size = self->send_buffer_;
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
+}
 
 FtpClient::FtpClient(QObject* parent) : QObject(parent), curl_(std::make_unique<Curl>()) {
     global_init();
@@ -117,9 +125,13 @@ bool FtpClient::start_transfer(const QString& url, bool upload) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (qEnvironmentVariableIsSet("ONDREL_FTP_TRACE")) curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->error);
-    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReadTimeoutSeconds);
+    // The read time-out: the server's silence that ends a transfer, and the wait for its reply.
+    const long read_timeout_s = std::max(1L, static_cast<long>((read_timeout_ms_ + 999) / 1000));
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, read_timeout_s);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kReadTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, read_timeout_s);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &FtpClient::socket_options);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, this);
     if (upload) {
         curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(e, CURLOPT_READDATA, curl_->upload);

@@ -22,6 +22,13 @@ public:
     ~FtpClient() override;
 
     int state() const { return state_; }
+    // The component's settings, taken by the next connection: the socket send buffer in bytes (0: the
+    // system's) and the read time-out, the server's silence that ends a transfer (also the wait for
+    // its reply after the last data, while that data still drains over a slow link).
+    void set_send_buffer(int bytes) { send_buffer_ = bytes; }
+    void set_read_timeout_ms(int ms) { read_timeout_ms_ = ms; }
+    int send_buffer() const { return send_buffer_; }
+    int read_timeout_ms() const { return read_timeout_ms_; }
     // Starts connecting and logging in; the state becomes 2 (logged in) or 0. False when the
     // connection could not even be started.
     bool start_connect(const QString& host, int port, const QString& user, const QString& password, int timeout_ms);
@@ -42,6 +49,7 @@ private:
     struct Curl;
     static int socket_callback(void* easy, int fd, int what, void* self, void* socket_data);
     static int timer_callback(void* multi, long timeout_ms, void* self);
+    static int socket_options(void* self, long fd, int purpose);
     void socket_activity(int fd, int action);
     void check_done();
     bool start_transfer(const QString& url, bool upload);
@@ -53,6 +61,8 @@ private:
     int state_ = kDisconnected;
     QString host_, user_, password_;
     int port_ = 21;
+    int send_buffer_ = 0;
+    int read_timeout_ms_ = 5000;
     bool transfer_running_ = false;
     bool connecting_ = false;
     bool last_ok_ = false;

@@ -14,6 +14,15 @@ void pause_ms(int ms) { EventPump::wait_until([] { return false; }, ms); }
 
 }  // namespace
 
+bool is_dial_progress(const QString& line) {
+    static const QStringList kProgress = {"RING", "RINGING", "RINGBACK", "DIALING", "DIALTONE", "CARRIER",
+                                          "PROTOCOL", "COMPRESSION", "OK"};
+    if (line.startsWith('+') || line.startsWith("AT", Qt::CaseInsensitive)) return true;  // reports, an echo
+    for (const QString& p : kProgress)
+        if (line == p || line.startsWith(p + ' ') || line.startsWith(p + ':')) return true;
+    return false;
+}
+
 bool is_final_result(const QString& line) {
     return line == "OK" || line.startsWith("CONNECT") || kFailures.contains(line);
 }
@@ -28,7 +37,10 @@ bool HayesModem::scan_lines() {
         if (end < 0) return false;
         QString line = QString::fromLatin1(answers_.left(end)).trimmed();
         answers_.remove(0, end + 1);
-        if (line.isEmpty() || !is_final_result(line)) continue;
+        if (line.isEmpty()) continue;
+        // While dialling, any line but the progress reports is how the dial ended: a result this
+        // layer does not know ("DELAYED", "BLACKLISTED", ...) fails the call at once.
+        if (!is_final_result(line) && !(state_ == State::Dialling && !is_dial_progress(line))) continue;
         last_result_ = line;
         if (state_ == State::Dialling) {
             if (line.startsWith("CONNECT")) {

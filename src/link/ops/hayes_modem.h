@@ -56,5 +56,8 @@ private:
 
 // The final result codes of a Hayes modem; CONNECT may carry a speed.
 bool is_final_result(const QString& line);
+// The lines a modem may send while a dial is in progress without ending it (ringing, carrier and
+// protocol reports, "+" reports, the echo of the command, OK).
+bool is_dial_progress(const QString& line);
 
 }  // namespace ondrel

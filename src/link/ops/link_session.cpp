@@ -150,6 +150,7 @@ void LinkSession::mdm_connect(int speed) {
 }
 
 void LinkSession::mdm_fail(const QString& reason) {
+    dial_failure = reason;
     terminal_line(ctx, reason);
     set_link_status(ctx, "MODEM Error, Not Connected");
     modem_state = 0;

@@ -37,6 +37,8 @@ public:
     // mdm: 1 call connected, 0 not connected.
     HayesModem modem;
     int modem_state = 0;
+    // Why the last dial failed (the modem's result or the port's error); empty after a dial that did not.
+    QString dial_failure;
 
     // com_tcp: 1 connected, 0 not connected, -1 error.
     QTcpSocket com_tcp;

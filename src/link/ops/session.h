@@ -60,6 +60,8 @@ bool ftp_connect(AppContext& ctx, std::uint32_t ip, const QString& user, int tim
 bool ftp_put(AppContext& ctx, const QString& local_file, const QString& remote_name = {},
              const QString& remote_folder = {});
 void ftp_close(AppContext& ctx, int timeout_ms);
+// The FTP component's send buffer (bytes) and read time-out (ms), taken by the next log-on.
+void ftp_settings(AppContext& ctx, int send_buffer, int read_timeout_ms);
 
 // Closes every link at exit.
 void close_links(AppContext& ctx);

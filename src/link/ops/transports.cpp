@@ -271,7 +271,7 @@ bool ftp_put(AppContext& ctx, const QString& local_file, const QString& remote_n
     FtpClient& ftp = links(ctx).com_ftp;
     if (!QFileInfo(local_file).isFile() || ftp.state() != FtpClient::kLoggedIn) return false;
     if (!ftp.start_put(local_file, remote_name, remote_folder)) return false;
-    // The transfer ends by itself: done, failed, or 5 s without progress.
+    // The transfer ends by itself: done, failed, or the read time-out without progress.
     EventPump::wait_until([&] { return !ftp.transfer_running(); }, -1);
     return ftp.last_transfer_ok();
 }
@@ -283,6 +283,12 @@ void ftp_close(AppContext& ctx, int timeout_ms) {
     ftp.disconnect_now();
     wait_for([&] { return ftp.state() == FtpClient::kDisconnected; },
              std::max<int>(timeout_ms, static_cast<int>(elapsed_ms(start)) + 10));
+}
+
+void ftp_settings(AppContext& ctx, int send_buffer, int read_timeout_ms) {
+    FtpClient& ftp = links(ctx).com_ftp;
+    ftp.set_send_buffer(send_buffer);
+    ftp.set_read_timeout_ms(read_timeout_ms);
 }
 
 void close_links(AppContext& ctx) {

@@ -1,6 +1,7 @@
 // "logs decode FILE": the coded log records of an old unit, one per line, as the text the log file
 // receives (line breaks "\r\n", as stored). A line may still carry its reply framing (0x01 .. 0x06).
-// Invalid records are reported on the error stream by line number; the exit status is then 1.
+// Blank lines and lines beginning with "#" are passed over. Invalid records are reported on the error
+// stream by line number; the exit status is then 1.
 //
 // "translate HEADER [--expires TEXT] [--zone TZ]": the plain-language sentence of an EAS header.
 #include <QFileInfo>
@@ -46,7 +47,9 @@ int decode(const std::vector<std::string>& a, std::ostream& out, std::ostream& e
     for (std::string text; std::getline(*in, text);) {
         ++number;
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-        if (text.empty()) continue;
+        // Blank lines and "#" comments (as in the simulated unit's seed files) are not records.
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos || text[first] == '#') continue;
         std::string coded =
             coded_record_from_reply(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         if (auto decoded = decode_log_record(coded)) {

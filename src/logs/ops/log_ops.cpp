@@ -60,9 +60,11 @@ public:
         return file_.seek(file_.size());
     }
 
+    // Each piece reaches the file at once: a download that is killed keeps every record it stored.
     bool append(std::string_view text) {
         if (!ok_) return false;
-        ok_ = file_.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        ok_ = file_.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+              file_.flush();
         return ok_;
     }
     bool close() {
@@ -281,6 +283,8 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
         return;
     }
 
+    // The records the file ends with, to tell a record already stored from a new one of the same second.
+    const QByteArray stored_tail = held ? file_tail(path, kLastRecordTailBytes) : QByteArray();
     LogFileWriter file(path);
     if (!file.open(true)) {
         result.outcome = LogDownloadResult::Outcome::Failed;
@@ -319,8 +323,12 @@ void download_text_records(AppContext& ctx, DownloadPanel& panel, LogDownloadRes
             const LogRecordReply& record = *f.record;
             failures = 0;
             last_time_stamp = record.time_stamp;
-            if (held && record.time_stamp == *held) {
-                held.reset();  // the record the previous download stored last
+            // Records that carry the held time stamp may be the ones the file ends with (a unit may
+            // answer from the record that carries it) or new ones logged in the same second: only
+            // those the file already holds are passed over.
+            if (held && record.time_stamp != *held) held.reset();
+            if (held && holds_record(view(stored_tail), record.text)) {
+                // already stored
             } else if (!filter || filter->matches(record.type)) {
                 std::string entry(log_separator());
                 entry += record.text;

@@ -5,8 +5,12 @@
 #include <memory>
 #include <ostream>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
+#include "app/ops/cli_site_run.h"
 #include "config/config_container.h"
 #include "pages/ops/pages.h"
 
@@ -63,20 +67,50 @@ std::optional<QVariant> parse_value(const PageField& f, const QString& text, std
 
 // The configuration of FILE with its pages filled; nullptr (and the exit status) when it cannot be read.
 std::unique_ptr<AppContext> open_pages(const CliArgs& args, const std::string& path, std::ostream& err, int& status) {
-    if (!file_exists(path)) {
-        status = args.bad_usage(err, path + ": no such file");
+    const std::string refusal = input_file_refusal(path, kMaxConfigFileBytes);
+    if (!refusal.empty()) {
+        status = args.bad_usage(err, path + ": " + refusal);
         return nullptr;
     }
     if (!is_config_file(path)) {
+        if (auto conflict = take_lock_conflict()) {
+            status = args.failed(err, describe_lock_conflict(*conflict));
+            return nullptr;
+        }
         status = args.bad_usage(err, path + ": not a configuration file");
         return nullptr;
     }
     auto ctx = std::make_unique<AppContext>();
     ctx->cfg().load(path);
+    if (auto conflict = take_lock_conflict()) {
+        status = args.failed(err, describe_lock_conflict(*conflict));
+        return nullptr;
+    }
     ctx->state.site_config_file = path;
     set_up_pages(*ctx);
     fill_all_pages(*ctx);
     return ctx;
+}
+
+// Names the blocks whose defaults stand in for what the file held, as "config dump" does.
+void report_gaps(const CliArgs& args, const std::string& path, const SiteConfig& cfg, const char* what,
+                 std::ostream& err) {
+    auto line = [&](const std::vector<std::string>& names, const char* kind) {
+        if (names.empty()) return;
+        err << "ondrel-cli " << args.command() << ": " << path << ": " << kind << " blocks: ";
+        for (std::size_t i = 0; i < names.size(); ++i) err << (i ? ", " : "") << names[i];
+        err << " (" << what << ")\n";
+    };
+    line(cfg.gap_names(false), "missing");
+    line(cfg.gap_names(true), "damaged");
+}
+
+// The application folder a configuration file belongs to: the folder above "Configs/" for a site file,
+// else the file's own folder (the root file, or a file kept elsewhere).
+QString config_file_app_folder(const std::string& path) {
+    QDir dir = QFileInfo(QString::fromStdString(path)).absoluteDir();
+    if (dir.dirName() == "Configs") dir.cdUp();
+    return dir.absolutePath() + "/";
 }
 
 std::string field_names_hint() { return " (\"ondrel-cli config get FILE\" lists the fields)"; }
@@ -98,11 +132,13 @@ int get_command(const std::vector<std::string>& raw, std::ostream& out, std::ost
         const PageField* f = find_page_field(args.positionals()[1]);
         if (!f) return args.bad_usage(err, "unknown field " + args.positional(1) + field_names_hint());
         print(*f);
-        return kExitDone;
+    } else {
+        for (const SettingsPage& page : settings_pages())
+            for (const PageField& f : page.fields) print(f);
     }
-    for (const SettingsPage& page : settings_pages())
-        for (const PageField& f : page.fields) print(f);
-    return kExitDone;
+    // A file cut short or holding only its header shows defaults in its blocks' place: said, and exit 1.
+    report_gaps(args, args.positional(0), ctx->cfg(), "their defaults are shown", err);
+    return ctx->cfg().load_gaps.empty() ? kExitDone : kExitFailed;
 }
 
 int set_command(const std::vector<std::string>& raw, std::ostream& out, std::ostream& err) {
@@ -136,8 +172,19 @@ int set_command(const std::vector<std::string>& raw, std::ostream& out, std::ost
 
     int status = kExitDone;
     std::string path = args.positional(0);
+    // The file's application folder is held as the other writing commands hold it, so two changes
+    // (or a change and the running application) never write over each other.
+    auto lock = cli_lock_app_folder(args, config_file_app_folder(path), err);
+    if (!lock) return kExitFailed;
     auto ctx = open_pages(args, path, err, status);
     if (!ctx) return status;
+    // A block missing from the file could not be stored where it is found again, and a change beside
+    // it would keep the file's defaults as the site's own: such a file is not changed.
+    if (!ctx->cfg().load_gaps.empty()) {
+        report_gaps(args, path, ctx->cfg(), "nothing was written", err);
+        return args.failed(err, path + " has missing or damaged blocks; retrieve the site from its unit or import a "
+                                       "complete file first");
+    }
     // All values first, then the pages' rules and one store per page, so the order of the
     // assignments does not matter (an NTP switch and its server, say).
     for (const Assignment& as : assignments) show_value(ctx->c(as.field->component), *as.field, as.value);

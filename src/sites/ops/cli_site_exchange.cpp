@@ -10,6 +10,7 @@
 #include "app/ops/cli_site_run.h"
 #include "app/ops/startup.h"
 #include "config/file_io.h"
+#include "config/site_config.h"
 #include "sites/export_path.h"
 #include "sites/legacy_site_db.h"
 #include "sites/ops/import_export.h"
@@ -47,8 +48,9 @@ int export_site(const std::vector<std::string>& a, std::ostream& out, std::ostre
     if (auto status = args.parse(a, out, err)) return *status;
     auto folder = cli_app_folder(args, err);
     if (!folder) return kExitBadUsage;
-    auto site = cli_existing_site(args, *folder, err);
-    if (!site) return kExitBadUsage;
+    int refused = kExitBadUsage;
+    auto site = cli_existing_site(args, *folder, err, &refused);
+    if (!site) return refused;
     const auto target = config_export_path(absolute(args.positional(0)).toStdString());
     if (!target || args.positional(0).size() <= 2)
         return args.bad_usage(err, "'" + args.positional(0) + "' is not a usable file name");
@@ -61,7 +63,10 @@ int export_site(const std::vector<std::string>& a, std::ostream& out, std::ostre
     if (target_info.exists() && !args.is_set("yes"))
         return args.failed(err, *target + " exists; give --yes to replace it");
     std::string content;
-    if (!read_whole_file(source, content)) return args.failed(err, "cannot read " + source);
+    if (!read_whole_file(source, content, kMaxSiteFileBytes)) {
+        if (auto conflict = take_lock_conflict()) return args.failed(err, describe_lock_conflict(*conflict));
+        return args.failed(err, "cannot read " + source);
+    }
     if (!write_file_atomically(*target, content.data(), content.size()))
         return args.failed(err, "cannot write " + *target);
     out << "exported site \"" << *site << "\" to " << *target << "\n";
@@ -71,25 +76,31 @@ int export_site(const std::vector<std::string>& a, std::ostream& out, std::ostre
 int import_site(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     CliArgs args("site import", kImportSummary);
     args.with_site().flag({"yes"}, "Confirm the import of a site database (KXsites.dat).");
+    cli_allow_defaults_option(args);
     args.positional("FILE", "The configuration file, or a KXsites.dat.").positional_count(1, 1);
     if (auto status = args.parse(a, out, err)) return *status;
+    const auto allowed = cli_allowed_defaults(args, err);
+    if (!allowed) return kExitBadUsage;
     const QString file = absolute(args.positional(0));
     const QFileInfo info(file);
-    if (!info.isFile() || !info.isReadable())
-        return args.bad_usage(err, args.positional(0) + ": no readable file");
+    const std::string refusal = input_file_refusal(file.toStdString(), kMaxSiteFileBytes);
+    if (!refusal.empty()) return args.bad_usage(err, args.positional(0) + ": " + refusal);
+    if (!info.isReadable()) return args.bad_usage(err, args.positional(0) + ": no readable file");
     const bool database = info.fileName() == kLegacySiteDbName;
     if (database ? !read_legacy_site_db(file.toStdString()) : !importable_config_file(file.toStdString()))
         return args.bad_usage(err, args.positional(0) +
                                        (database ? ": not a site database" : ": not a configuration file"));
     auto folder = cli_app_folder(args, err);
     if (!folder) return kExitBadUsage;
-    auto site = cli_existing_site(args, *folder, err);
-    if (!site) return kExitBadUsage;
+    int refused = kExitBadUsage;
+    auto site = cli_existing_site(args, *folder, err, &refused);
+    if (!site) return refused;
     auto lock = cli_lock_app_folder(args, *folder, err);
     if (!lock) return kExitFailed;
     // The import runs on the site as the window would: started, the site made current, closed again.
     auto ctx = std::make_unique<AppContext>();
     CliOperator op(out, err, args.is_set("yes"));
+    op.allowed_defaults = *allowed;
     ctx->op = &op;
     set_app_folder(*ctx, *folder);
     form_create(*ctx);
@@ -132,7 +143,7 @@ int import_legacy_db(const std::vector<std::string>& a, std::ostream& out, std::
 
 const CliRegistration export_command({"site export", "--app-folder DIR [--site NAME] [--yes] FILE", kExportSummary,
                                       export_site});
-const CliRegistration import_command({"site import", "--app-folder DIR [--site NAME] [--yes] FILE", kImportSummary,
+const CliRegistration import_command({"site import", "--app-folder DIR [--site NAME] [--yes] [--allow-defaults BLOCK,...] FILE", kImportSummary,
                                       import_site});
 const CliRegistration import_db_command({"site import-legacy-db", "--app-folder DIR [--archive] [DB]",
                                          kImportDbSummary, import_legacy_db});

@@ -31,7 +31,22 @@ QString dialog_folder(AppContext& ctx, const char* button) {
 
 bool copy_file_whole(const std::string& from, const std::string& to) {
     std::string content;
-    return read_whole_file(from, content) && write_file_atomically(to, content.data(), content.size());
+    return read_whole_file(from, content, kMaxSiteFileBytes) &&
+           write_file_atomically(to, content.data(), content.size());
+}
+
+// Reads a configuration file without opening it for writing, noting its missing and damaged blocks.
+// False for a file that is not a configuration file (an older one, say).
+bool read_config_only(const std::string& path, SiteConfig& cfg) {
+    ConfigFileHandle h;
+    if (open_for_reading(path, h)) {
+        cfg.load_blocks(h);
+        close_config_file(h);
+        return true;
+    }
+    if (!is_header_only_config_file(path)) return false;
+    cfg.load_header_only();
+    return true;
 }
 
 bool import_site_database(AppContext& ctx, const std::string& database, LegacyUpgradeResult* units) {
@@ -60,6 +75,16 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
         file_error(ctx);
         return false;
     }
+    {
+        // Defaults standing in for blocks the file lacks would replace the site's configuration: the
+        // operator sees which first.
+        auto incoming = std::make_unique<SiteConfig>();
+        if (read_config_only(file, *incoming) &&
+            !accept_default_blocks(ctx, *incoming, q(file),
+                                   "Importing it would replace the site's configuration with their defaults.",
+                                   "Import Configuration - Blocks Missing"))
+            return false;
+    }
     SiteConfig& cfg = ctx.cfg();
     const std::string site_file = ctx.state.site_config_file;
     if (!backup_site_file(ctx)) {
@@ -82,6 +107,8 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
     apply_comm_device(ctx);
     ctx.state.site_switching = false;
     const bool saved = cfg.save(site_file);
+    // The operator accepted those defaults: they are the site's configuration now.
+    if (saved) cfg.load_gaps.clear();
     if (!saved && ctx.op)
         ctx.op->message("The configuration could not be saved to\n" + q(site_file), "Save Error",
                         Operator::Icon::Error);

@@ -147,7 +147,16 @@ void set_site_files(AppContext& ctx, const std::string& name) {
 }
 
 SiteFileLoad load_site_file(AppContext& ctx, const std::string& path) {
-    if (ctx.cfg().load(path)) return SiteFileLoad::Current;
+    const bool read = ctx.cfg().load(path);
+    // Another process kept the file locked past the wait: what was read is not the file, and nothing
+    // is written over it.
+    if (auto conflict = take_lock_conflict()) {
+        if (ctx.op)
+            ctx.op->message("The configuration file cannot be read now:\n" + q(describe_lock_conflict(*conflict)),
+                            "Load Error", Operator::Icon::Error);
+        return SiteFileLoad::KeepAsIs;
+    }
+    if (read) return SiteFileLoad::Current;
     // A file that is neither a configuration file nor an importable older one is kept aside before the
     // defaults are written over it, so an operator can still recover it.
     if (!file_exists(path) || is_config_file(path) || !ctx.cfg().main_info.site_name.empty())
@@ -186,11 +195,29 @@ void switch_site(AppContext& ctx, const std::string& name) {
     ctx.state.site_switching = false;
     ctx.state.gui_loading = false;
     update_root_config_file(ctx);
-    const bool save = load == SiteFileLoad::Rewrite || (load == SiteFileLoad::Current && cfg.config_changed);
+    // A file with missing or damaged blocks is not rewritten whole on a switch: that would store their
+    // defaults as the site's own, and the file would no longer show that they are missing.
+    const bool save = load == SiteFileLoad::Rewrite ||
+                      (load == SiteFileLoad::Current && cfg.config_changed && cfg.load_gaps.empty());
     if (save && !cfg.save(ctx.state.site_config_file) && ctx.op)
         ctx.op->message("The configuration could not be saved to\n" + q(ctx.state.site_config_file), "Save Error",
                         Operator::Icon::Error);
     ctx.c("panel_config_changed").setVisible(false);
+}
+
+bool accept_default_blocks(AppContext& ctx, const SiteConfig& cfg, const QString& file, const QString& what_happens,
+                           const QString& title) {
+    if (cfg.load_gaps.empty()) return true;
+    auto names = [](const std::vector<std::string>& list) {
+        QStringList l;
+        for (const auto& n : list) l << q(n);
+        return l.join(", ");
+    };
+    QString text = "The configuration file\n" + file + "\n";
+    if (!cfg.gap_names(false).empty()) text += "lacks the blocks: " + names(cfg.gap_names(false)) + "\n";
+    if (!cfg.gap_names(true).empty()) text += "holds damaged blocks: " + names(cfg.gap_names(true)) + "\n";
+    text += "\n" + what_happens + "\n\nSelect \"OK\" to use the defaults, or Cancel to Abort this Operation.";
+    return ctx.op && ctx.op->accept_default_blocks(cfg.gap_names(), text, title);
 }
 
 bool update_root_config_file(AppContext& ctx) {

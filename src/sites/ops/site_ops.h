@@ -31,6 +31,12 @@ bool save_changed_blocks(AppContext& ctx);
 // Loads the communications fields of the main page from the main information block.
 void show_comm_settings(AppContext& ctx);
 
+// The operator's consent before the defaults that stand in for a file's missing or damaged blocks go
+// into a unit or a site as its own: shows which blocks and what would happen (what_happens), and asks.
+// True when there are no such blocks or the operator accepted them.
+bool accept_default_blocks(AppContext& ctx, const SiteConfig& cfg, const QString& file, const QString& what_happens,
+                           const QString& title);
+
 // True when a site file of that name exists, ignoring case, so site names stay distinct on every platform.
 bool site_exists_ignoring_case(const AppContext& ctx, const QString& name);
 

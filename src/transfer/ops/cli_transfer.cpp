@@ -13,13 +13,16 @@ namespace {
 using Operation = std::function<bool(AppContext&, std::ostream& out)>;
 
 int run_site_command(const std::string& name, const std::string& summary, const std::vector<std::string>& a,
-                     std::ostream& out, std::ostream& err, const Operation& operation, bool may_create_site = false) {
+                     std::ostream& out, std::ostream& err, const Operation& operation, bool may_create_site = false,
+                     bool allow_defaults = false) {
     CliArgs args(name, summary);
     args.with_site().with_transport();
     if (may_create_site) args.flag({"create-site"}, "Make the site of --site when it does not exist yet.");
+    if (allow_defaults) cli_allow_defaults_option(args);
     if (auto status = args.parse(a, out, err)) return *status;
     CliSiteOptions options;
     options.may_create_site = may_create_site;
+    options.allow_defaults = allow_defaults;
     return run_for_site(args, out, err, [&](AppContext& ctx) { return operation(ctx, out); }, options);
 }
 
@@ -74,7 +77,8 @@ int retrieve_command(const std::vector<std::string>& a, std::ostream& out, std::
 }
 int program_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     return run_site_command("program", "Program the site's configuration into the unit.", a, out, err,
-                            [](AppContext& ctx, std::ostream&) { return click_program_config(ctx).completed; });
+                            [](AppContext& ctx, std::ostream&) { return click_program_config(ctx).completed; }, false,
+                            true);
 }
 int set_time_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     return run_site_command("set-time", "Set the unit's clock from the PC clock.", a, out, err,
@@ -87,7 +91,10 @@ int get_time_command(const std::vector<std::string>& a, std::ostream& out, std::
 const CliRegistration retrieve_registration(
     {"retrieve", "--app-folder DIR [--site NAME [--create-site]] [TRANSPORT] [--password TEXT] [--yes]", "Retrieve the unit's configuration into the site (the old site file is kept in Configs/Backup).",
      retrieve_command});
-const CliRegistration program_registration({"program", kSiteUsage, "Program the site's configuration into the unit.",
+const CliRegistration program_registration({"program",
+                                            "--app-folder DIR [--site NAME] [TRANSPORT] [--password TEXT] [--yes] "
+                                            "[--allow-defaults BLOCK,...]",
+                                            "Program the site's configuration into the unit.",
                                             program_command});
 const CliRegistration set_time_registration({"set-time", kSiteUsage, "Set the unit's clock from the PC clock.",
                                              set_time_command});

@@ -143,10 +143,12 @@ QString click_get_time(AppContext& ctx) {
     std::uint32_t unit_time = 0;
     unsigned zone = 0;
     {
-        // A failed connection still shows a time: that of an empty board record.
+        // A failed connection still shows a time: that of an empty board record. The connect has told
+        // why it failed; a version query over no link would only add a misleading second message.
         UnitOperation op(ctx, kWaitText, false);
-        query_versions(ctx, false);
-        const BoardInfoBlock& b = ctx.cfg().board_info;
+        BoardInfoBlock empty;
+        if (op.ready()) query_versions(ctx, false);
+        const BoardInfoBlock& b = op.ready() ? ctx.cfg().board_info : empty;
         unit_time = (std::uint32_t{b.reserved36[0]} << 24) | (std::uint32_t{b.reserved36[1]} << 16) |
                     (std::uint32_t{b.reserved36[2]} << 8) | b.reserved36[3];
         zone = (unsigned{b.reserved36[4]} << 8) | b.reserved36[5];

@@ -302,6 +302,13 @@ bool program_checked(TransferRun& run, SessionAfterConnect& session, bool& start
 
 TransferOutcome click_program_config(AppContext& ctx) {
     TransferOutcome outcome;
+    // Defaults standing in for blocks the site's file lacked would replace the unit's own settings.
+    if (!accept_default_blocks(ctx, ctx.cfg(), QString::fromStdString(ctx.state.site_config_file),
+                               "Their defaults would be programmed into the Encoder/Decoder in place of its own "
+                               "settings.\nRetrieve the configuration from the Encoder/Decoder, or import a complete "
+                               "file, to keep them.",
+                               "Program Configuration - Blocks Missing"))
+        return outcome;
     Component& panel = ctx.c("panel_config_changed");
     panel.setTag(panel.visible() ? -1 : 0);
 

@@ -470,17 +470,31 @@ void Retrieve::ip_switch_step() {
 // Writes the retrieved blocks into the site file, after keeping a copy of the file as it was. When
 // that copy cannot be made the file is left alone and the site's configuration is read back from it:
 // the retrieve then failed as a whole, and what it replaced is not lost. False when nothing was kept.
-bool keep_retrieved_blocks(AppContext& ctx, bool stored_any) {
-    if (!ctx.cfg().config_changed) return true;
-    if (stored_any && !backup_site_file(ctx)) {
+// updated gets the blocks written, backup the copy of the file as it was (empty when there was none).
+bool keep_retrieved_blocks(AppContext& ctx, bool stored_any, QStringList& updated, QString& backup) {
+    SiteConfig& cfg = ctx.cfg();
+    if (!cfg.config_changed) return true;
+    std::optional<std::string> copy;
+    if (stored_any) copy = backup_site_file(ctx);
+    if (stored_any && !copy) {
         if (ctx.op)
             ctx.op->message("A copy of the site file could not be kept in\n" + QString::fromStdString(backup_folder(ctx)) +
                                 "\n\nThe site file is left unchanged; the retrieved configuration is not saved.",
                             "Save Error", Operator::Icon::Error);
-        if (ctx.cfg().load(ctx.state.site_config_file)) ctx.cfg().config_changed = false;
+        if (cfg.load(ctx.state.site_config_file)) cfg.config_changed = false;
         return false;
     }
-    return save_changed_blocks(ctx);
+    if (copy) backup = QString::fromStdString(*copy);
+    std::vector<const ConfigBlock*> changed;
+    for (const ConfigBlock* b : cfg.blocks_in_file_order())
+        if (b->changed || (b == &cfg.text_ean && cfg.eas_events.changed)) changed.push_back(b);
+    if (!save_changed_blocks(ctx)) return false;
+    // What the unit gave is the site's own now, also where the file had lacked the block.
+    for (const ConfigBlock* b : changed) {
+        updated << QString::fromUtf8(b->spec().name);
+        cfg.close_gap(*b);
+    }
+    return true;
 }
 
 }  // namespace
@@ -528,8 +542,17 @@ TransferOutcome click_query_config(AppContext& ctx) {
         run.hide_busy();
         // Leaving the scope logs off, drops a TCP link and gives the pages back.
     }
-    const bool kept = keep_retrieved_blocks(ctx, run.stored_any());
+    QStringList updated;
+    QString backup;
+    const bool kept = keep_retrieved_blocks(ctx, run.stored_any(), updated, backup);
     if (run.stored_any()) build_pages(ctx, false);
+    // A run that failed part-way has changed the site file all the same: say what, and where the file as
+    // it was is kept.
+    if (kept && !received_all && !updated.isEmpty() && ctx.op)
+        ctx.op->message("The configuration was retrieved only in part.\n\nUpdated in the site file: " +
+                            updated.join(", ") +
+                            (backup.isEmpty() ? QString() : "\nThe site file as it was is kept in\n" + backup),
+                        "Retrieve Incomplete", Operator::Icon::Warning);
     ctx.state.site_switching = false;
     panel.setVisible(panel.tag() < 0);
     panel.setTag(0);
@@ -566,7 +589,7 @@ std::optional<std::string> backup_site_file(AppContext& ctx) {
     if (source.empty() || !file_exists(source)) return std::string();
     const QString folder = QString::fromStdString(backup_folder(ctx));
     std::string content;
-    if (!QDir().mkpath(folder) || !read_whole_file(source, content)) return std::nullopt;
+    if (!QDir().mkpath(folder) || !read_whole_file(source, content, kMaxSiteFileBytes)) return std::nullopt;
     const QString base = QFileInfo(QString::fromStdString(source)).completeBaseName();
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_zzz");
     // The copy is created only where no file is yet, so two runs at the same moment never share a name.
