@@ -10,9 +10,9 @@ namespace {
 
 const std::vector<std::string> kColumns = {"site",    "transport", "address",  "state",     "firmware",
                                            "boot",    "dsp",       "fips",     "card",      "clock_offset_s",
-                                           "zone",    "retrieved", "log",      "action"};
+                                           "zone",    "retrieved", "log",      "test_problems", "action"};
 
-std::string address_text(const LinkSettings& l) {
+std::string address_text(const SiteLinkSettings& l) {
     if (l.transport != LinkKind::Tcp) return l.device;
     return std::to_string(l.address & 0xFF) + "." + std::to_string((l.address >> 8) & 0xFF) + "." +
            std::to_string((l.address >> 16) & 0xFF) + "." + std::to_string(l.address >> 24) + ":" +
@@ -39,6 +39,7 @@ std::vector<std::string> row_of(const FleetSiteStatus& s) {
             s.clock_known ? s.time_zone : "",
             fleet_time_text(s.config_retrieved),
             fleet_time_text(s.log_downloaded),
+            s.test_problems ? std::to_string(*s.test_problems) : "-",
             s.action_failed ? "FAILED: " + s.action : s.action};
 }
 
@@ -71,6 +72,7 @@ nlohmann::ordered_json json_of(const FleetSiteStatus& s) {
     j["time_zone"] = s.clock_known ? nlohmann::ordered_json(s.time_zone) : nlohmann::ordered_json();
     j["config_retrieved"] = s.config_retrieved ? nlohmann::ordered_json(fleet_time_text(s.config_retrieved)) : nullptr;
     j["log_downloaded"] = s.log_downloaded ? nlohmann::ordered_json(fleet_time_text(s.log_downloaded)) : nullptr;
+    j["test_problems"] = s.test_problems ? nlohmann::ordered_json(*s.test_problems) : nullptr;
     if (!s.action.empty()) j["action"] = s.action;
     j["failed"] = site_failed(s);
     return j;

@@ -6,8 +6,8 @@
 
 namespace ondrel {
 
-LinkSettings link_settings_of(const MainInfoBlock& m) {
-    LinkSettings l;
+SiteLinkSettings link_settings_of(const MainInfoBlock& m) {
+    SiteLinkSettings l;
     l.device = m.comm_device;
     l.transport = parse_comm_device(m.comm_device).kind;
     l.address = m.ip_address;

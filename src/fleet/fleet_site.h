@@ -15,14 +15,14 @@ namespace ondrel {
 class MainInfoBlock;
 
 // How a site's unit is reached, as the site file's main information remembers it.
-struct LinkSettings {
+struct SiteLinkSettings {
     LinkKind transport = LinkKind::Serial;
     std::uint32_t address = 0;  // IP address number, network order (first octet in the low byte)
     std::uint16_t port = 0;
     std::string password;       // empty unless the site remembers it
     std::string device;         // the communications device text ("Ethernet TCP Port", "Direct to COM1", …)
 };
-LinkSettings link_settings_of(const MainInfoBlock& main_info);
+SiteLinkSettings link_settings_of(const MainInfoBlock& main_info);
 // "tcp", "serial" or "modem".
 std::string transport_name(LinkKind kind);
 
@@ -35,7 +35,7 @@ struct FleetRequest {
     FleetAction action = FleetAction::Status;
 };
 
-struct UnitVersions {
+struct FleetUnitVersions {
     std::uint32_t firmware = 0, boot = 0, dsp = 0, fips = 0, card = 0;  // packed versions
     bool has_card = false;
 };
@@ -43,16 +43,19 @@ struct UnitVersions {
 // A site as one fleet run saw it.
 struct FleetSiteStatus {
     std::string site;
-    LinkSettings link;
+    SiteLinkSettings link;
     bool contacted = false;  // a TCP site the run tried to reach
     bool reachable = false;  // its unit answered the version query
     std::string reason;      // why not, when contacted and not reachable
-    UnitVersions versions;
+    FleetUnitVersions versions;
     bool clock_known = false;
     std::int64_t clock_offset_s = 0;  // the unit's clock minus the PC's
     std::string time_zone;            // the unit's zone abbreviation at its current time
     std::optional<std::int64_t> config_retrieved;  // seconds since 1970 of the last retrieve
     std::optional<std::int64_t> log_downloaded;    // seconds since 1970 of the log file's last write
+    // Problems of the test-compliance report of the site's log over the last 5 weeks; none without a
+    // readable, dated log.
+    std::optional<int> test_problems;
     // The action's outcome at this site (set-time, backup); empty for status and untouched sites.
     std::string action;
     bool action_failed = false;

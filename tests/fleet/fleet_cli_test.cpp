@@ -2,6 +2,7 @@
 // against a fleet of stand-in units served by this test on loopback addresses.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,10 +90,12 @@ protected:
     sim::FleetSimulator fleet;
 };
 
-TEST_F(FleetCli, StatusReportsEachUnitAsItIsAndASilentUnitCostsOneTimeOut) {
+TEST_F(FleetCli, StatusReportsEachUnitAsItIsAndSilentUnitsCostOneTimeOut) {
     unit("Answering");
     unit("Slow", {sim::FleetBehaviour::Slow, 1500});
     const std::size_t silent = unit("Silent", {sim::FleetBehaviour::Silent});
+    unit("Silent2", {sim::FleetBehaviour::Silent});
+    unit("Silent3", {sim::FleetBehaviour::Silent});
     unit("Refusing", {sim::FleetBehaviour::Refusing});
     fleet.engine(unit("OldCard")).board().card_version = 0x30005;
     drift(unit("Ahead"), 120);
@@ -102,17 +105,28 @@ TEST_F(FleetCli, StatusReportsEachUnitAsItIsAndASilentUnitCostsOneTimeOut) {
     bench.main_info.comm_device = "Direct to COM3";
     ASSERT_TRUE(bench.save(dir.path() + "Configs/Bench.cfg"));
 
+    // A log with one test sent today: the weeks around it lack the tests received, which the test
+    // report counts as problems.
+    {
+        QFile log(QString::fromStdString(dir.path() + "Logs/Answering.log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        const QString stamp = QDateTime::currentDateTime().toString("MM/dd/yy hh:mm:ss");
+        log.write((QString(80, '*') + "\r\n" + stamp + " EST Transmit Log: EAS Message Transmitted\r\n" +
+                   "EAS Header: ZCZC-EAS-RWT-000000+0015-3471200-KXYZ/FM -\r\n")
+                      .toLatin1());
+    }
+
     QElapsedTimer took;
     took.start();
     CliRun r = cli({"fleet", "status", "--format", "json"}, dir.path());
-    // The silent unit's one reply time-out, not one per unit, bounds the run.
-    EXPECT_LT(took.elapsed(), 12000);
+    // The silent units wait out their reply time-outs (4 s) together, not one after another.
+    EXPECT_LT(took.elapsed(), 8000);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(fleet.contacts(silent), 1);
     const auto report = nlohmann::json::parse(r.out);
     std::map<std::string, nlohmann::json> by_site;
     for (const auto& s : report) by_site[s["site"]] = s;
-    ASSERT_EQ(by_site.size(), 8u) << r.out;
+    ASSERT_EQ(by_site.size(), 10u) << r.out;
 
     for (const char* name : {"Answering", "Slow", "OldCard", "Ahead", "Behind"}) {
         SCOPED_TRACE(name);
@@ -123,6 +137,10 @@ TEST_F(FleetCli, StatusReportsEachUnitAsItIsAndASilentUnitCostsOneTimeOut) {
         EXPECT_EQ(s["failed"], false);
     }
     EXPECT_EQ(by_site["Answering"]["versions"]["network_card"], "V3.08");
+    ASSERT_TRUE(by_site["Answering"]["test_problems"].is_number()) << by_site["Answering"];
+    EXPECT_GT(by_site["Answering"]["test_problems"].get<int>(), 0);
+    EXPECT_FALSE(by_site["Answering"]["log_downloaded"].is_null());
+    EXPECT_TRUE(by_site["Slow"]["test_problems"].is_null());
     EXPECT_EQ(by_site["OldCard"]["versions"]["network_card"], "V3.05");
     for (const char* name : {"Answering", "Slow", "OldCard"})
         EXPECT_LE(std::abs(by_site[name]["clock_offset_s"].get<int>()), 2) << name;
@@ -132,7 +150,7 @@ TEST_F(FleetCli, StatusReportsEachUnitAsItIsAndASilentUnitCostsOneTimeOut) {
 
     EXPECT_EQ(by_site["Silent"]["reason"], "no reply to the version query");
     EXPECT_EQ(by_site["Refusing"]["reason"], "connection refused");
-    for (const char* name : {"Silent", "Refusing"}) EXPECT_EQ(by_site[name]["failed"], true) << name;
+    for (const char* name : {"Silent", "Silent2", "Silent3", "Refusing"}) EXPECT_EQ(by_site[name]["failed"], true) << name;
     EXPECT_EQ(by_site["Bench"]["transport"], "serial");
     EXPECT_EQ(by_site["Bench"]["contacted"], false);
     EXPECT_EQ(by_site["Bench"]["failed"], false);
@@ -200,8 +218,9 @@ TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailure
     const auto single_blocks = by_single.blocks_in_file_order();
     ASSERT_EQ(fleet_blocks.size(), single_blocks.size());
     for (std::size_t i = 0; i < fleet_blocks.size(); ++i)
-        if (fleet_blocks[i] != &by_fleet.main_info)
+        if (fleet_blocks[i] != &by_fleet.main_info) {
             EXPECT_EQ(fleet_blocks[i]->encode_file(), single_blocks[i]->encode_file()) << fleet_blocks[i]->spec().name;
+        }
     EXPECT_EQ(testing::read_bytes(dir.path() + "Configs/Alpha.cfg").size(),
               testing::read_bytes(single.path() + "Configs/Alpha.cfg").size());
     // The logs hold the same records; only the download's own time line differs.
@@ -222,6 +241,30 @@ TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailure
     // Nothing new the second time; the folder is left usable.
     r = cli({"fleet", "backup", "--sites", "Alpha"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A nightly run killed part-way leaves every site file whole (the old one or the new one) and the next
+// run completes, leaving no temporary file behind.
+TEST_F(FleetCli, ABackupKilledPartWayLeavesWholeFilesAndTheNextRunCompletes) {
+    for (const char* name : {"North", "South", "East", "West"}) fleet.engine(unit(name)).options().demo_content = true;
+    QProcess p;
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli",
+            {"fleet", "backup", "--app-folder", QString::fromStdString(dir.path())});
+    // Killed while the second unit is being retrieved.
+    ASSERT_TRUE(EventPump::wait_until([&] { return fleet.codes(1).size() > 20; }, 60000));
+    p.kill();
+    ASSERT_TRUE(EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 20000));
+
+    const QDir configs(QString::fromStdString(dir.path() + "Configs"));
+    for (const QString& f : configs.entryList({"*.cfg"}, QDir::Files)) {
+        SiteConfig cfg;
+        EXPECT_TRUE(cfg.load((configs.filePath(f)).toStdString())) << f.toStdString();
+    }
+    const CliRun r = cli({"fleet", "backup"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(configs.entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path() + "Logs")).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(FleetCli, BadUsage) {

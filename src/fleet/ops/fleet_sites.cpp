@@ -7,10 +7,14 @@
 
 #include "config/config_container.h"
 #include "config/main_info.h"
+#include "logs/ops/test_report_ops.h"
+#include "logs/test_report_calendar.h"
 #include "sites/site_names.h"
 
 namespace ondrel {
 namespace {
+
+constexpr int kTestReportWeeks = 5;
 
 std::string configs_folder(const QString& app_folder) { return app_folder.toStdString() + "Configs/"; }
 std::string logs_folder(const QString& app_folder) { return app_folder.toStdString() + "Logs/"; }
@@ -47,7 +51,16 @@ void refresh_file_times(const QString& app_folder, FleetSiteStatus& site) {
     site.config_retrieved = last_retrieve(app_folder, site.site);
     const QFileInfo log(QString::fromStdString(site_files(site.site, {}, {}, logs_folder(app_folder)).log));
     site.log_downloaded.reset();
-    if (log.exists()) site.log_downloaded = log.lastModified().toSecsSinceEpoch();
+    site.test_problems.reset();
+    if (!log.exists()) return;
+    site.log_downloaded = log.lastModified().toSecsSinceEpoch();
+    // The 5 weeks ending today, by the PC's calendar.
+    const QDate today = QDate::currentDate();
+    TestReportOptions period;
+    period.to = days_from_civil(today.year(), static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+    period.from = *period.to - (kTestReportWeeks * 7 - 1);
+    const TestReportResult r = load_test_report(log.absoluteFilePath(), period, site.site);
+    if (r.report) site.test_problems = static_cast<int>(r.report->all_problems().size());
 }
 
 std::optional<std::vector<FleetSiteStatus>> load_fleet_sites(const QString& app_folder,

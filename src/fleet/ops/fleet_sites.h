@@ -1,6 +1,7 @@
 // The sites of a fleet run, read from the application folder without changing anything: each site's
 // link from its stored communications settings, when its configuration was last retrieved (its newest
-// dated backup, which a retrieve makes first) and when its log file was last written.
+// dated backup, which a retrieve makes first), when its log file was last written and the problems the
+// test-compliance report finds in that log over the last 5 weeks.
 #pragma once
 
 #include <QString>
@@ -17,7 +18,7 @@ namespace ondrel {
 std::optional<std::vector<FleetSiteStatus>> load_fleet_sites(const QString& app_folder,
                                                             const std::vector<std::string>& names, std::string& why);
 
-// Re-reads a site's file times (after a backup wrote them).
+// Re-reads a site's file times and test report (after a backup wrote them).
 void refresh_file_times(const QString& app_folder, FleetSiteStatus& site);
 
 }  // namespace ondrel
