@@ -1,0 +1,31 @@
+// The fleet's actions at one site, run through the single-site code paths so every file is written as
+// the single-site commands write it: the site's file loaded, its unit reached over its stored link,
+// the operation's messages collected instead of shown.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "app/ops/app_context.h"
+#include "fleet/fleet_site.h"
+
+namespace ondrel {
+
+struct SiteRunOutcome {
+    bool ok = false;
+    std::string why;  // the operation's warnings and errors on one line, when it failed
+};
+
+// Runs the operation for the site, as `ondrel-cli` runs a single-site command, in a context of its own.
+// The caller holds the application folder.
+SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& site,
+                                  const std::function<bool(AppContext&)>& operation);
+
+// Sets the unit's clock from the PC's, as Set Time does.
+SiteRunOutcome fleet_set_clock(const QString& app_folder, const std::string& site);
+// Retrieves the unit's configuration (the retrieve keeps its dated backup first), then downloads the
+// new log records.
+SiteRunOutcome fleet_back_up(const QString& app_folder, const std::string& site);
+
+}  // namespace ondrel

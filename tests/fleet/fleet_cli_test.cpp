@@ -1,0 +1,286 @@
+// ondrel-cli fleet status, set-time and backup, run as a nightly job runs them: separate processes,
+// against a fleet of stand-in units served by this test on loopback addresses.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "app/ops/event_pump.h"
+#include "config/main_info.h"
+#include "config/site_config.h"
+#include "config_handlers.h"
+#include "fleet_sim.h"
+#include "link/command_codes.h"
+#include "support/app_fixture.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "transfer/transfer_codes.h"
+#include "transfer/unit_clock.h"
+
+namespace ondrel {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the tool while this process's event loop keeps serving the units.
+CliRun cli(QStringList args, const std::string& folder) {
+    testing::qt_app();
+    args << "--app-folder" << QString::fromStdString(folder);
+    QProcess p;
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
+    EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 180000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+            p.readAllStandardError().toStdString()};
+}
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool received(const std::vector<CommandCode>& codes, CommandCode code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+class FleetCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.path() + "Configs")));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.path() + "Logs")));
+    }
+
+    // A site whose unit is reached over TCP at the address, remembering the unit's password.
+    void tcp_site(const std::string& folder, const std::string& name, const sim::FleetSimulator::Address& a) {
+        SiteConfig cfg;
+        cfg.main_info.site_name = name;
+        cfg.system_settings.set_site_name(name);
+        cfg.main_info.comm_device = "Ethernet TCP Port";
+        cfg.main_info.ip_address = a.ip;
+        cfg.main_info.tcp_port = a.port;
+        cfg.main_info.options |= MainInfoBlock::kOptionRememberPassword;
+        cfg.main_info.password = "1234";
+        ASSERT_TRUE(cfg.save(folder + "Configs/" + name + ".cfg"));
+    }
+    std::size_t unit(const std::string& name, sim::FleetUnitSpec spec = {}) {
+        tcp_site(dir.path(), name, fleet.add_unit(spec));
+        return fleet.size() - 1;
+    }
+    // The unit's clock runs `offset_s` seconds ahead of the PC's.
+    void drift(std::size_t u, std::int64_t offset_s) {
+        sim::UnitConfigState& s = sim::unit_config(fleet.engine(u));
+        const std::int64_t now = unix_now();
+        s.clock_set = true;
+        s.clock_at_set = unit_time_from_unix(now + offset_s);
+        s.set_at_unix = now;
+    }
+
+    // The application object comes before the units' sockets, which need its event loop.
+    QCoreApplication& app = testing::qt_app();
+    testing::TempFolder dir;
+    sim::FleetSimulator fleet;
+};
+
+TEST_F(FleetCli, StatusReportsEachUnitAsItIsAndSilentUnitsCostOneTimeOut) {
+    unit("Answering");
+    unit("Slow", {sim::FleetBehaviour::Slow, 1500});
+    const std::size_t silent = unit("Silent", {sim::FleetBehaviour::Silent});
+    unit("Silent2", {sim::FleetBehaviour::Silent});
+    unit("Silent3", {sim::FleetBehaviour::Silent});
+    unit("Refusing", {sim::FleetBehaviour::Refusing});
+    fleet.engine(unit("OldCard")).board().card_version = 0x30005;
+    drift(unit("Ahead"), 120);
+    sim::unit_config(fleet.engine(fleet.size() - 1)).time_zone = 4;
+    drift(unit("Behind"), -300);
+    SiteConfig bench;
+    bench.main_info.comm_device = "Direct to COM3";
+    ASSERT_TRUE(bench.save(dir.path() + "Configs/Bench.cfg"));
+
+    // A log with one test sent today: the weeks around it lack the tests received, which the test
+    // report counts as problems.
+    {
+        QFile log(QString::fromStdString(dir.path() + "Logs/Answering.log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        const QString stamp = QDateTime::currentDateTime().toString("MM/dd/yy hh:mm:ss");
+        log.write((QString(80, '*') + "\r\n" + stamp + " EST Transmit Log: EAS Message Transmitted\r\n" +
+                   "EAS Header: ZCZC-EAS-RWT-000000+0015-3471200-KXYZ/FM -\r\n")
+                      .toLatin1());
+    }
+
+    QElapsedTimer took;
+    took.start();
+    CliRun r = cli({"fleet", "status", "--format", "json"}, dir.path());
+    // The silent units wait out their reply time-outs (4 s) together, not one after another.
+    EXPECT_LT(took.elapsed(), 8000);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(fleet.contacts(silent), 1);
+    const auto report = nlohmann::json::parse(r.out);
+    std::map<std::string, nlohmann::json> by_site;
+    for (const auto& s : report) by_site[s["site"]] = s;
+    ASSERT_EQ(by_site.size(), 10u) << r.out;
+
+    for (const char* name : {"Answering", "Slow", "OldCard", "Ahead", "Behind"}) {
+        SCOPED_TRACE(name);
+        const auto& s = by_site[name];
+        EXPECT_TRUE(s["reachable"].get<bool>());
+        EXPECT_EQ(s["versions"]["firmware"], "V8.09");
+        EXPECT_EQ(s["versions"]["boot_loader"], "V2.20");
+        EXPECT_EQ(s["failed"], false);
+    }
+    EXPECT_EQ(by_site["Answering"]["versions"]["network_card"], "V3.08");
+    ASSERT_TRUE(by_site["Answering"]["test_problems"].is_number()) << by_site["Answering"];
+    EXPECT_GT(by_site["Answering"]["test_problems"].get<int>(), 0);
+    EXPECT_FALSE(by_site["Answering"]["log_downloaded"].is_null());
+    EXPECT_TRUE(by_site["Slow"]["test_problems"].is_null());
+    EXPECT_EQ(by_site["OldCard"]["versions"]["network_card"], "V3.05");
+    for (const char* name : {"Answering", "Slow", "OldCard"})
+        EXPECT_LE(std::abs(by_site[name]["clock_offset_s"].get<int>()), 2) << name;
+    EXPECT_NEAR(by_site["Ahead"]["clock_offset_s"].get<int>(), 120, 2);
+    EXPECT_EQ(by_site["Ahead"]["time_zone"], "MST");
+    EXPECT_NEAR(by_site["Behind"]["clock_offset_s"].get<int>(), -300, 2);
+
+    EXPECT_EQ(by_site["Silent"]["reason"], "no reply to the version query");
+    EXPECT_EQ(by_site["Refusing"]["reason"], "connection refused");
+    for (const char* name : {"Silent", "Silent2", "Silent3", "Refusing"}) EXPECT_EQ(by_site[name]["failed"], true) << name;
+    EXPECT_EQ(by_site["Bench"]["transport"], "serial");
+    EXPECT_EQ(by_site["Bench"]["contacted"], false);
+    EXPECT_EQ(by_site["Bench"]["failed"], false);
+    EXPECT_TRUE(has(r.err, "Silent: unreachable: no reply to the version query")) << r.err;
+    EXPECT_TRUE(has(r.err, "Refusing: unreachable: connection refused")) << r.err;
+
+    // Only the named sites, as a text table.
+    r = cli({"fleet", "status", "--sites", "Answering,Bench"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "not contacted (serial)")) << r.out;
+    EXPECT_FALSE(has(r.out, "Silent")) << r.out;
+}
+
+TEST_F(FleetCli, SetTimeSetsOnlyTheClocksOffByMoreThanTheLimit) {
+    const std::size_t right = unit("Right");
+    const std::size_t near = unit("Near");
+    drift(near, 3);
+    const std::size_t ahead = unit("Ahead");
+    drift(ahead, 120);
+    const std::size_t behind = unit("Behind");
+    drift(behind, -300);
+
+    CliRun r = cli({"fleet", "set-time"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (std::size_t u : {right, near}) EXPECT_FALSE(received(fleet.codes(u), xfer::kSetClock)) << u;
+    for (std::size_t u : {ahead, behind}) {
+        EXPECT_TRUE(received(fleet.codes(u), xfer::kSetClock)) << u;
+        const std::int64_t unit_clock = unix_from_unit_time(sim::unit_config(fleet.engine(u)).unit_time_now());
+        EXPECT_LE(std::llabs(unit_clock - unix_now()), 2) << u;
+    }
+    EXPECT_TRUE(has(r.out, "clock set (was 12")) << r.out;
+
+    // A tighter limit takes the nearly right clock too.
+    r = cli({"fleet", "set-time", "--max-offset", "1", "--sites", "Near"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(received(fleet.codes(near), xfer::kSetClock));
+}
+
+TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailures) {
+    const std::size_t answering = unit("Alpha");
+    fleet.engine(answering).options().demo_content = true;
+    unit("Gone", {sim::FleetBehaviour::Refusing});
+    CliRun r = cli({"fleet", "backup", "--jobs", "2"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "Gone: unreachable: connection refused")) << r.err;
+    EXPECT_TRUE(has(r.out, "backed up")) << r.out;
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path() + "Configs/Backup")).entryList({"Alpha_*.cfg"}).size(), 1);
+
+    // The same site in a folder of its own, backed up by the single-site commands.
+    testing::TempFolder single;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(single.path() + "Configs")));
+    tcp_site(single.path(), "Alpha", fleet.address(answering));
+    ASSERT_EQ(cli({"retrieve", "--site", "Alpha", "--yes"}, single.path()).status, 0);
+    CliRun log = cli({"logs", "download", "--site", "Alpha"}, single.path());
+    ASSERT_EQ(log.status, 0) << log.err;
+    // The main information is stored scrambled with a fresh seed at every write: it is compared as
+    // its fields read, every other block byte for byte, but for the unit's clock at the time of the
+    // query that the board information carries.
+    SiteConfig by_fleet, by_single;
+    ASSERT_TRUE(by_fleet.load(dir.path() + "Configs/Alpha.cfg"));
+    ASSERT_TRUE(by_single.load(single.path() + "Configs/Alpha.cfg"));
+    by_fleet.board_info.reserved36 = by_single.board_info.reserved36 = {};
+    EXPECT_TRUE(by_fleet.main_info == by_single.main_info);
+    const auto fleet_blocks = by_fleet.blocks_in_file_order();
+    const auto single_blocks = by_single.blocks_in_file_order();
+    ASSERT_EQ(fleet_blocks.size(), single_blocks.size());
+    for (std::size_t i = 0; i < fleet_blocks.size(); ++i)
+        if (fleet_blocks[i] != &by_fleet.main_info) {
+            EXPECT_EQ(fleet_blocks[i]->encode_file(), single_blocks[i]->encode_file()) << fleet_blocks[i]->spec().name;
+        }
+    EXPECT_EQ(testing::read_bytes(dir.path() + "Configs/Alpha.cfg").size(),
+              testing::read_bytes(single.path() + "Configs/Alpha.cfg").size());
+    // The logs hold the same records; only the download's own time line differs.
+    const auto without_download_line = [](const std::string& path) {
+        QStringList lines = QString::fromLatin1(QByteArray::fromStdString(
+                                                    [&] {
+                                                        const Bytes b = testing::read_bytes(path);
+                                                        return std::string(b.begin(), b.end());
+                                                    }()))
+                                .split("\r\n");
+        lines.removeIf([](const QString& l) { return l.contains(" Download Encoder/Decoder Log, "); });
+        return lines;
+    };
+    const QStringList fleet_log = without_download_line(dir.path() + "Logs/Alpha.log");
+    EXPECT_GT(fleet_log.size(), 30);
+    EXPECT_EQ(fleet_log, without_download_line(single.path() + "Logs/Alpha.log"));
+
+    // Nothing new the second time; the folder is left usable.
+    r = cli({"fleet", "backup", "--sites", "Alpha"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A nightly run killed part-way leaves every site file whole (the old one or the new one) and the next
+// run completes, leaving no temporary file behind.
+TEST_F(FleetCli, ABackupKilledPartWayLeavesWholeFilesAndTheNextRunCompletes) {
+    for (const char* name : {"North", "South", "East", "West"}) fleet.engine(unit(name)).options().demo_content = true;
+    QProcess p;
+    p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli",
+            {"fleet", "backup", "--app-folder", QString::fromStdString(dir.path())});
+    // Killed while the second unit is being retrieved.
+    ASSERT_TRUE(EventPump::wait_until([&] { return fleet.codes(1).size() > 20; }, 60000));
+    p.kill();
+    ASSERT_TRUE(EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 20000));
+
+    const QDir configs(QString::fromStdString(dir.path() + "Configs"));
+    for (const QString& f : configs.entryList({"*.cfg"}, QDir::Files)) {
+        SiteConfig cfg;
+        EXPECT_TRUE(cfg.load((configs.filePath(f)).toStdString())) << f.toStdString();
+    }
+    const CliRun r = cli({"fleet", "backup"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(configs.entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path() + "Logs")).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+TEST_F(FleetCli, BadUsage) {
+    unit("Alpha");
+    for (const QStringList& args : {QStringList{"fleet", "status", "--jobs", "0"},
+                                    QStringList{"fleet", "status", "--jobs", "many"},
+                                    QStringList{"fleet", "status", "--format", "xml"},
+                                    QStringList{"fleet", "status", "--sites", "Nobody"},
+                                    QStringList{"fleet", "status", "--sites", "../Alpha"},
+                                    QStringList{"fleet", "set-time", "--max-offset", "-3"},
+                                    QStringList{"fleet", "backup", "--max-offset", "3"}}) {
+        const CliRun r = cli(args, dir.path());
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString() << "\n" << r.err;
+    }
+    EXPECT_EQ(fleet.contacts(0), 0);
+}
+
+}  // namespace
+}  // namespace ondrel
