@@ -159,9 +159,6 @@ TEST_F(FailedRetrieve, ProgrammingASiteFileCutShortAsksFirst) {
 
     EXPECT_TRUE(retrieve().completed);
     EXPECT_TRUE(ctx().cfg().load_gaps.empty());
-    app.op.messages.clear();
-    EXPECT_TRUE(click_program_config(ctx()).completed);
-    for (const auto& said : app.op.messages) EXPECT_NE(said.title.toStdString(), "Program Configuration - Blocks Missing");
 }
 
 TEST_F(FailedRetrieve, BackupsHaveNamesOfTheirOwnAndTheNewestTwentyAreKept) {

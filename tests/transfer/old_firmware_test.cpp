@@ -147,9 +147,12 @@ TEST_F(OldFirmware, NoCountyOfLicenseStopsTheRunAndKeepsWhatWasRead) {
     int failures = 0;
     for (const QString& t : titles()) failures += t.endsWith("Failed");
     EXPECT_EQ(failures, 1) << said();
-    ASSERT_FALSE(app.op.messages.empty());
-    EXPECT_EQ(app.op.messages.back().title, "Get County Configuration Failed");
-    EXPECT_EQ(app.op.messages.back().text, "Error Retrieving Encoder/Decoder County Configuration");
+    // The step's failure, then what the run changed in the site file.
+    ASSERT_GE(app.op.messages.size(), 2u);
+    EXPECT_EQ(app.op.messages.back().title, "Retrieve Incomplete");
+    const auto& failure = app.op.messages[app.op.messages.size() - 2];
+    EXPECT_EQ(failure.title, "Get County Configuration Failed");
+    EXPECT_EQ(failure.text, "Error Retrieving Encoder/Decoder County Configuration");
     ASSERT_FALSE(queries().empty());
     EXPECT_EQ(queries().back()->code, kQueryCounty);
     EXPECT_TRUE(c("panel_config_changed").visible());  // back as it was

@@ -158,8 +158,9 @@ TEST_F(Seq, RetrieveFailureKeepsWhatWasStoredAndRestoresThePanel) {
     c("panel_config_changed").setVisible(true);
     app.op.answers.push_back(true);
     EXPECT_FALSE(click_query_config(ctx()).completed);
-    ASSERT_EQ(app.op.messages.size(), 2u);
+    ASSERT_EQ(app.op.messages.size(), 3u);
     EXPECT_EQ(app.op.messages[1].title, "Get Device Configuration Failed");
+    EXPECT_EQ(app.op.messages[2].title, "Retrieve Incomplete");
     EXPECT_EQ(step_codes(), (std::vector<CommandCode>{kQuerySystem, kQueryAudio, kQueryDevices}));
     EXPECT_TRUE(c("panel_config_changed").visible());
     SiteConfig saved;
@@ -187,7 +188,8 @@ TEST_F(Seq, AbortTakesEffectAtTheNextStep) {
     app.op.answers.push_back(true);
     EXPECT_FALSE(click_query_config(ctx()).completed);
     EXPECT_EQ(step_codes(), (std::vector<CommandCode>{kQuerySystem, kQueryAudio}));
-    EXPECT_EQ(app.op.messages.size(), 1u);
+    ASSERT_EQ(app.op.messages.size(), 2u);
+    EXPECT_EQ(app.op.messages[1].title, "Retrieve Incomplete");
     EXPECT_EQ(c("btnFAbort").tag(), 0);
     SiteConfig saved;
     ASSERT_TRUE(saved.load(ctx().state.site_config_file));
