@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray xml(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const ondrel::CapReadResult r = ondrel::parse_cap_message(xml, "/nonexistent-ondrel-fuzz");
+    const ondrel::CapReadResult r = ondrel::parse_cap_message(xml);
     if (!r.message) {
         if (r.error.isEmpty()) std::abort();
         return 0;
