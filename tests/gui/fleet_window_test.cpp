@@ -2,10 +2,12 @@
 // addresses (answering and silent), Back Up All shows each row's progress, and CANCEL stops the run
 // between sites.
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "app/ops/event_pump.h"
 #include "config/main_info.h"
 #include "config/site_config.h"
 #include "fleet/ui/fleet_window.h"

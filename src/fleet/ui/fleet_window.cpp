@@ -1,5 +1,6 @@
 #include "fleet/ui/fleet_window.h"
 
+#include <QBrush>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -145,7 +146,7 @@ void FleetWindow::fill_row(const FleetSiteStatus& s) {
     if (s.reachable && s.clock_known) {
         const bool off = std::llabs(s.clock_offset_s) > FleetRequest{}.max_offset_s;
         const QString text = QString("%1%2 s %3")
-                                 .arg(s.clock_offset_s > 0 ? "+" : "")
+                                 .arg(QString(s.clock_offset_s > 0 ? "+" : ""))
                                  .arg(s.clock_offset_s)
                                  .arg(text_of(s.time_zone))
                                  .trimmed();
