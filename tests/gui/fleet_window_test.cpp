@@ -42,10 +42,10 @@ protected:
     ui::FleetWindow* fleet_window() { return window->findChild<ui::FleetWindow*>("FleetWindow"); }
 
     // The row's cell text, by site name.
-    QString cell(const char* site, int column) {
+    std::string cell(const char* site, int column) {
         QStandardItemModel* m = fleet_window()->model();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (m->item(r, 0)->text() == site) return m->item(r, column) ? m->item(r, column)->text() : QString();
+            if (m->item(r, 0)->text() == site) return m->item(r, column) ? m->item(r, column)->text().toStdString() : "";
         ADD_FAILURE() << "no row " << site;
         return {};
     }
@@ -82,7 +82,7 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     EXPECT_EQ(cell("Fleet1", W::ColFirmware), "V8.09");
     EXPECT_EQ(cell("Fleet1", W::ColCard), "V3.08");
     EXPECT_EQ(cell("Fleet1", W::ColProgress), "done");
-    EXPECT_TRUE(cell("Silent", W::ColReachable).startsWith("no: ")) << cell("Silent", W::ColReachable).toStdString();
+    EXPECT_EQ(cell("Silent", W::ColReachable).rfind("no: ", 0), 0u) << cell("Silent", W::ColReachable);
     EXPECT_TRUE(red("Silent", W::ColReachable));
     EXPECT_FALSE(red("Fleet1", W::ColReachable));
     EXPECT_EQ(cell("Silent", W::ColFirmware), "-");
@@ -97,12 +97,12 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     EXPECT_GT(top.toLower(), bottom.toLower()) << top.toStdString() << " " << bottom.toStdString();
 
     // Back Up All: CANCEL pressed while the first site's backup runs; that site finishes, the rest do not start.
-    QStringList seen_progress;
+    std::vector<std::string> seen_progress;
     bool cancelled = false;
     when_shown(
         fleet_window(), [&] { return cell("Fleet1", W::ColProgress) == "backing up"; },
         [&] {
-            seen_progress << cell("Fleet2", W::ColProgress);
+            seen_progress.push_back(cell("Fleet2", W::ColProgress));
             press("btn_fleet_cancel");
             cancelled = true;
         },
@@ -110,11 +110,11 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     press("btn_fleet_back_up");
     ASSERT_FALSE(fleet_window()->running());
     ASSERT_TRUE(cancelled);
-    EXPECT_EQ(seen_progress, QStringList{"waiting"});
+    EXPECT_EQ(seen_progress, std::vector<std::string>{"waiting"});
     EXPECT_EQ(cell("Fleet1", W::ColProgress), "done");
     EXPECT_EQ(cell("Fleet2", W::ColProgress), "cancelled");
     EXPECT_EQ(cell("Fleet3", W::ColProgress), "cancelled");
-    EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text(), "Cancelled.");
+    EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(), "Cancelled.");
     auto retrieved = [&](std::size_t u) {
         const auto codes = fleet.codes(u);
         return std::find(codes.begin(), codes.end(), xfer::kQueryCounties) != codes.end();
