@@ -27,6 +27,7 @@
 #include "logs/ops/log_ops.h"
 #include "logs/ui/log_print.h"
 #include "logs/ui/test_report_view.h"
+#include "fleet/ui/fleet_window.h"
 #include "alerts/ops/cap_sender.h"
 #include "pages/ops/audio_upload.h"
 #include "pages/ui/endec_editor_dialog.h"
@@ -108,6 +109,7 @@ static int run(int argc, char** argv) {
     ondrel::bind_cap_panel(ctx);
     ondrel::ui::install_log_printer(&window);
     ondrel::ui::install_test_report_view(ctx, &window);
+    ondrel::ui::install_fleet_window(ctx, &window);
     ondrel::watch_operations(ctx);
     ondrel::form_create(ctx);
     window.show();

@@ -4,15 +4,13 @@
 // listed and not contacted. Exit status: 0 when every site was handled, 1 when any failed (each is
 // listed), 2 for bad usage.
 #include <QStringList>
-#include <cmath>
 #include <ostream>
 
 #include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
 #include "app/ops/cli_site_run.h"
 #include "fleet/fleet_report.h"
-#include "fleet/ops/fleet_actions.h"
-#include "fleet/ops/fleet_query.h"
+#include "fleet/ops/fleet_run.h"
 #include "fleet/ops/fleet_sites.h"
 
 namespace ondrel {
@@ -63,31 +61,12 @@ int run_fleet(FleetAction action, const char* command, const char* summary, cons
     auto lock = cli_lock_app_folder(args, *folder, err);
     if (!lock) return kExitFailed;
 
-    query_fleet(*sites, request.jobs, {}, {}, {});
-
-    for (FleetSiteStatus& s : *sites) {
-        if (!s.reachable || action == FleetAction::Status) continue;
-        if (action == FleetAction::SetTime) {
-            if (!s.clock_known) {
-                s.action = "clock not readable; not set";
-                continue;
-            }
-            if (std::llabs(s.clock_offset_s) <= request.max_offset_s) continue;
-            err << "setting the clock of " << s.site << "\n";
-            const SiteRunOutcome r = fleet_set_clock(*folder, s.site);
-            s.action_failed = !r.ok;
-            s.action = r.ok ? "clock set (was " + std::to_string(s.clock_offset_s) + " s off)" : "set-time: " + r.why;
-            if (r.ok) s.clock_offset_s = 0;
-        } else {
-            // The single-site operations wait in the event loop one exchange at a time; they run one site
-            // after another, the unreachable ones already left out by the concurrent query.
-            err << "backing up " << s.site << "\n";
-            const SiteRunOutcome r = fleet_back_up(*folder, s.site);
-            s.action_failed = !r.ok;
-            s.action = r.ok ? "backed up" : r.why;
-            refresh_file_times(*folder, s);
-        }
-    }
+    FleetObserver progress;
+    progress.on_step = [&err, action](const FleetSiteStatus& s, FleetStep step) {
+        if (step != FleetStep::Acting) return;
+        err << (action == FleetAction::SetTime ? "setting the clock of " : "backing up ") << s.site << "\n";
+    };
+    run_fleet_request(*folder, request, *sites, progress);
 
     write_fleet_report(out, *sites, *format);
     int failed = 0;

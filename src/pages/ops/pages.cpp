@@ -23,7 +23,7 @@ const PageField* find_page_field(const QString& cli_name, const SettingsPage** p
 
 void declare_utility_and_debug_components(AppContext& ctx) {
     ctx.vm.declare({"btnGOflash", "btn_flash_firmware", "btnEncoder", "btn_abort_all_endecs", "btn_open_cap_debug",
-                    "btnUtilA", "btnCGtests"});
+                    "btnUtilA", "btnCGtests", "btn_fleet"});
     for (const char* panel : {"pnlUpgradeFirmware", "panel_burn_firmware", "pnlEncoder", "panel_endec_abort",
                               "panel_cap_debug", "pnlUtilA", "pnlCGutil"}) {
         const bool fresh = !ctx.vm.has(panel);

@@ -1,0 +1,35 @@
+// One fleet run as the command line and the Fleet window run it: the units asked for their versions
+// and clock concurrently, then the action (set-time, backup) at each reachable site, one site after
+// another. An observer follows each site's progress and may stop the run.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "fleet/fleet_site.h"
+#include "fleet/ops/fleet_query.h"
+
+namespace ondrel {
+
+enum class FleetStep {
+    Querying,  // the TCP sites' version queries were started
+    Queried,   // the site's query ended (reachable or not)
+    Acting,    // the site's set-time or backup started
+    Acted,     // it ended (site.action says how)
+};
+
+struct FleetObserver {
+    // Called on the run's thread as each site reaches a step.
+    std::function<void(const FleetSiteStatus& site, FleetStep step)> on_step;
+    // Checked between sites and while the queries wait: true stops the run. A site's set-time or
+    // backup already under way finishes first.
+    std::function<bool()> cancelled;
+};
+
+// Runs the request over `sites` (loaded with load_fleet_sites); the caller holds the folder.
+// Returns false when the observer stopped the run.
+bool run_fleet_request(const QString& app_folder, const FleetRequest& request, std::vector<FleetSiteStatus>& sites,
+                       const FleetObserver& observer = {}, const FleetQueryLimits& limits = {});
+
+}  // namespace ondrel

@@ -1,0 +1,138 @@
+// "Fleet" on the Utilities page: the window's table fills from a fleet of stand-in units on loopback
+// addresses (answering and silent), Back Up All shows each row's progress, and CANCEL stops the run
+// between sites.
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include "app/ops/event_pump.h"
+#include "config/main_info.h"
+#include "config/site_config.h"
+#include "fleet/ui/fleet_window.h"
+#include "fleet_sim.h"
+#include "transfer/transfer_codes.h"
+#include "window_fixture.h"
+
+namespace ondrel {
+namespace {
+
+class FleetWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ui::install_fleet_window(ctx(), window.get());
+    }
+
+    std::size_t unit(const std::string& name, sim::FleetUnitSpec spec = {}) {
+        const auto a = fleet.add_unit(spec);
+        SiteConfig cfg;
+        cfg.main_info.site_name = name;
+        cfg.system_settings.set_site_name(name);
+        cfg.main_info.comm_device = "Ethernet TCP Port";
+        cfg.main_info.ip_address = a.ip;
+        cfg.main_info.tcp_port = a.port;
+        cfg.main_info.options |= MainInfoBlock::kOptionRememberPassword;
+        cfg.main_info.password = "1234";
+        EXPECT_TRUE(cfg.save(ctx().folders.configs_folder + name + ".cfg"));
+        return fleet.size() - 1;
+    }
+
+    ui::FleetWindow* fleet_window() { return window->findChild<ui::FleetWindow*>("FleetWindow"); }
+
+    // The row's cell text, by site name.
+    std::string cell(const char* site, int column) {
+        QStandardItemModel* m = fleet_window()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->item(r, 0)->text() == site) return m->item(r, column) ? m->item(r, column)->text().toStdString() : "";
+        ADD_FAILURE() << "no row " << site;
+        return {};
+    }
+    bool red(const char* site, int column) {
+        QStandardItemModel* m = fleet_window()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->item(r, 0)->text() == site)
+                return m->item(r, column)->data(Qt::ForegroundRole).value<QBrush>().color() == Qt::red;
+        return false;
+    }
+    void press(const char* name) {
+        auto* b = fleet_window()->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+
+    sim::FleetSimulator fleet;
+};
+
+TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites) {
+    const std::size_t first = unit("Fleet1");
+    const std::size_t second = unit("Fleet2");
+    const std::size_t third = unit("Fleet3");
+    unit("Silent", {sim::FleetBehaviour::Silent});
+
+    click_page("tab_utilities");
+    click("btn_fleet");
+    ASSERT_NE(fleet_window(), nullptr);
+    // The window asks the units as it opens.
+    ASSERT_TRUE(EventPump::wait_until([&] { return cell("Silent", ui::FleetWindow::ColProgress) == "failed"; }, 15000));
+    ASSERT_TRUE(EventPump::wait_until([&] { return !fleet_window()->running(); }, 15000));
+    using W = ui::FleetWindow;
+    EXPECT_EQ(cell("Fleet1", W::ColReachable), "yes");
+    EXPECT_EQ(cell("Fleet1", W::ColFirmware), "V8.09");
+    EXPECT_EQ(cell("Fleet1", W::ColCard), "V3.08");
+    EXPECT_EQ(cell("Fleet1", W::ColProgress), "done");
+    EXPECT_EQ(cell("Silent", W::ColReachable).rfind("no: ", 0), 0u) << cell("Silent", W::ColReachable);
+    EXPECT_TRUE(red("Silent", W::ColReachable));
+    EXPECT_FALSE(red("Fleet1", W::ColReachable));
+    EXPECT_EQ(cell("Silent", W::ColFirmware), "-");
+
+    // A click on the Site header sorts the rows; a second one reverses them.
+    QTableView* table = fleet_window()->table();
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    const QString top = table->model()->index(0, 0).data().toString();
+    const QString bottom = table->model()->index(table->model()->rowCount() - 1, 0).data().toString();
+    EXPECT_GT(top.toLower(), bottom.toLower()) << top.toStdString() << " " << bottom.toStdString();
+
+    // Back Up All: CANCEL pressed while the first site's backup runs; that site finishes, the rest do not start.
+    std::vector<std::string> seen_progress;
+    bool cancelled = false;
+    when_shown(
+        fleet_window(), [&] { return cell("Fleet1", W::ColProgress) == "backing up"; },
+        [&] {
+            seen_progress.push_back(cell("Fleet2", W::ColProgress));
+            press("btn_fleet_cancel");
+            cancelled = true;
+        },
+        [] {}, "Fleet1 backing up");
+    press("btn_fleet_back_up");
+    ASSERT_FALSE(fleet_window()->running());
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(seen_progress, std::vector<std::string>{"waiting"});
+    EXPECT_EQ(cell("Fleet1", W::ColProgress), "done");
+    EXPECT_EQ(cell("Fleet2", W::ColProgress), "cancelled");
+    EXPECT_EQ(cell("Fleet3", W::ColProgress), "cancelled");
+    EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(), "Cancelled.");
+    auto retrieved = [&](std::size_t u) {
+        const auto codes = fleet.codes(u);
+        return std::find(codes.begin(), codes.end(), xfer::kQueryCounties) != codes.end();
+    };
+    EXPECT_TRUE(retrieved(first));
+    EXPECT_FALSE(retrieved(second));
+    EXPECT_FALSE(retrieved(third));
+    EXPECT_NE(cell("Fleet1", W::ColRetrieved), "-");
+
+    // Run to the end, the backup names the silent unit as failed.
+    press("btn_fleet_back_up");
+    EXPECT_TRUE(retrieved(second));
+    EXPECT_TRUE(retrieved(third));
+    EXPECT_EQ(cell("Fleet3", W::ColProgress), "done");
+    EXPECT_EQ(cell("Silent", W::ColProgress), "failed");
+    EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(),
+              std::to_string(fleet_window()->model()->rowCount()) + " sites, 1 failed.");
+}
+
+}  // namespace
+}  // namespace ondrel
