@@ -68,10 +68,13 @@ TEST(FileLocks, AReadWaitsForTheHolderThenGivesUpNamingIt) {
                   std::string::npos);
     }
     {
-        // Let go within the limit: the read waits and then goes through.
+        // Let go within the limit: the read waits and then goes through. (A file opened anew: one
+        // that has given up on a lock does not wait again.)
         LockHolder holder(file, 0.4);
         LockWaitLimit limit(5000);
-        EXPECT_EQ(f.read_at(0, buf.data(), buf.size()), 64);
+        RawFile g;
+        ASSERT_TRUE(g.open(file, RawFile::Mode::ReadOnly));
+        EXPECT_EQ(g.read_at(0, buf.data(), buf.size()), 64);
         EXPECT_EQ(buf, Bytes(64, 7));
         EXPECT_FALSE(take_lock_conflict());
     }

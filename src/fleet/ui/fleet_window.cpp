@@ -251,6 +251,8 @@ void FleetWindow::reject() {
 }
 
 void install_fleet_window(AppContext& ctx, QWidget* parent) {
+    // The window is wired before the pages declare the Utilities buttons; declaring is idempotent.
+    ctx.vm.declare({"btn_fleet"});
     QObject::connect(&ctx.c("btn_fleet"), &Component::clicked, parent, [&ctx, parent] {
         auto* view = new FleetWindow(ctx, parent);
         view->setAttribute(Qt::WA_DeleteOnClose);
