@@ -344,4 +344,22 @@ NewFileResult write_new_file(const std::string& path, const void* data, std::siz
     return NewFileResult::Failed;
 }
 
+std::optional<std::string> write_numbered_copy(const std::string& stem, const std::string& extension,
+                                               const void* data, std::size_t n) {
+    for (int copy = 1; copy < 100; ++copy) {
+        std::string target = stem;
+        if (copy > 1) target += (copy < 10 ? "_0" : "_") + std::to_string(copy);
+        target += extension;
+        switch (write_new_file(target, data, n)) {
+            case NewFileResult::Written:
+                return target;
+            case NewFileResult::Exists:
+                continue;
+            case NewFileResult::Failed:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace ondrel

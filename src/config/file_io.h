@@ -79,5 +79,9 @@ bool take_mode_of(const std::string& model, const std::string& path);
 enum class NewFileResult { Written, Exists, Failed };
 // Writes a file that must not exist yet (owner-only); a file that could not be written whole is removed.
 NewFileResult write_new_file(const std::string& path, const void* data, std::size_t n);
+// Writes a copy named stem + extension, or stem + "_02" + extension and on while those exist, so two
+// writers at the same moment never share a copy. The name written, or nothing when no copy was made.
+std::optional<std::string> write_numbered_copy(const std::string& stem, const std::string& extension,
+                                               const void* data, std::size_t n);
 
 }  // namespace ondrel

@@ -1,5 +1,6 @@
 #include "config/main_info.h"
 
+#include "config/config_container.h"
 #include "config/ip_text.h"
 #include "config/scrambler.h"
 
@@ -98,6 +99,14 @@ nlohmann::ordered_json MainInfoBlock::to_json() const {
             {"telephone", telephone},
             {"comm_device", comm_device},
             {"site_name", site_name}};
+}
+
+bool read_main_info(const std::string& path, MainInfoBlock& main_info) {
+    ConfigFileHandle h;
+    if (!open_for_reading(path, h)) return false;
+    load_block(main_info, h);
+    close_config_file(h);
+    return true;
 }
 
 }  // namespace ondrel

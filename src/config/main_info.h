@@ -47,4 +47,7 @@ public:
     }
 };
 
+// The main information block of a configuration file, read without opening the file for writing.
+bool read_main_info(const std::string& path, MainInfoBlock& main_info);
+
 }  // namespace ondrel

@@ -65,20 +65,9 @@ std::optional<std::string> keep_abort_list_copy(const std::string& app_folder) {
     if (!bytes || !QDir().mkpath(folder)) return std::nullopt;
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_zzz");
     // Created only where no file is, so two writers at the same moment never share a copy.
-    for (int n = 1; n < 100; ++n) {
-        const QString target =
-            folder + "site_info_" + stamp + (n > 1 ? QString("_%1").arg(n, 2, 10, QChar('0')) : QString()) + ".dat";
-        switch (write_new_file(target.toStdString(), bytes->data(), bytes->size())) {
-            case NewFileResult::Written:
-                prune_copies(folder);
-                return target.toStdString();
-            case NewFileResult::Exists:
-                continue;
-            case NewFileResult::Failed:
-                return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    auto written = write_numbered_copy((folder + "site_info_" + stamp).toStdString(), ".dat", bytes->data(), bytes->size());
+    if (written) prune_copies(folder);
+    return written;
 }
 
 bool write_abort_list(const std::string& app_folder, AbortList& list, std::string* why) {

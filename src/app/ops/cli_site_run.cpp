@@ -8,6 +8,7 @@
 #include "app/ops/single_instance.h"
 #include "app/ops/startup.h"
 #include "config/config_container.h"
+#include "config/main_info.h"
 #include "config/site_config.h"
 #include "link/ops/cli_transport.h"
 #include "link/ops/link_session.h"
@@ -100,15 +101,6 @@ std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err) {
 }
 
 namespace {
-
-// The main information block of a configuration file, read without opening it for writing.
-bool read_main_info(const std::string& path, MainInfoBlock& main_info) {
-    ConfigFileHandle h;
-    if (!open_for_reading(path, h)) return false;
-    load_block(main_info, h);
-    close_config_file(h);
-    return true;
-}
 
 std::string configs_folder_of(const QString& app_folder) { return app_folder.toStdString() + "Configs/"; }
 

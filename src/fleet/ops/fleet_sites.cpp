@@ -19,14 +19,6 @@ constexpr int kTestReportWeeks = 5;
 std::string configs_folder(const QString& app_folder) { return app_folder.toStdString() + "Configs/"; }
 std::string logs_folder(const QString& app_folder) { return app_folder.toStdString() + "Logs/"; }
 
-bool read_main_info(const std::string& path, MainInfoBlock& main_info) {
-    ConfigFileHandle h;
-    if (!open_for_reading(path, h)) return false;
-    load_block(main_info, h);
-    close_config_file(h);
-    return true;
-}
-
 // The newest of the site's dated backups (NAME_yyyyMMdd_HHmmss_zzz[_NN].cfg, local time).
 std::optional<std::int64_t> last_retrieve(const QString& app_folder, const std::string& site) {
     const QDir backups(QString::fromStdString(configs_folder(app_folder)) + "Backup");

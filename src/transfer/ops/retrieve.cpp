@@ -592,21 +592,10 @@ std::optional<std::string> backup_site_file(AppContext& ctx) {
     if (!QDir().mkpath(folder) || !read_whole_file(source, content, kMaxSiteFileBytes)) return std::nullopt;
     const QString base = QFileInfo(QString::fromStdString(source)).completeBaseName();
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_zzz");
-    // The copy is created only where no file is yet, so two runs at the same moment never share a name.
-    for (int n = 1; n < 100; ++n) {
-        const QString target =
-            folder + base + "_" + stamp + (n > 1 ? QString("_%1").arg(n, 2, 10, QChar('0')) : QString()) + ".cfg";
-        switch (write_new_file(target.toStdString(), content.data(), content.size())) {
-            case NewFileResult::Written:
-                prune_backups(folder, base);
-                return target.toStdString();
-            case NewFileResult::Exists:
-                continue;
-            case NewFileResult::Failed:
-                return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    // Created only where no file is, so two writers at the same moment never share a copy.
+    auto written = write_numbered_copy((folder + base + "_" + stamp).toStdString(), ".cfg", content.data(), content.size());
+    if (written) prune_backups(folder, base);
+    return written;
 }
 
 }  // namespace ondrel
