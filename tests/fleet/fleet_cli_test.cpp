@@ -18,6 +18,7 @@
 #include "link/command_codes.h"
 #include "support/app_fixture.h"
 #include "support/file_bytes.h"
+#include "support/tcp_site.h"
 #include "support/temp_folder.h"
 #include "transfer/transfer_codes.h"
 #include "transfer/unit_clock.h"
@@ -62,13 +63,7 @@ protected:
     // A site whose unit is reached over TCP at the address, remembering the unit's password.
     void tcp_site(const std::string& folder, const std::string& name, const sim::FleetSimulator::Address& a) {
         SiteConfig cfg;
-        cfg.main_info.site_name = name;
-        cfg.system_settings.set_site_name(name);
-        cfg.main_info.comm_device = "Ethernet TCP Port";
-        cfg.main_info.ip_address = a.ip;
-        cfg.main_info.tcp_port = a.port;
-        cfg.main_info.options |= MainInfoBlock::kOptionRememberPassword;
-        cfg.main_info.password = "1234";
+        testing::set_tcp_site(cfg, name, a.ip, a.port);
         ASSERT_TRUE(cfg.save(folder + "Configs/" + name + ".cfg"));
     }
     std::size_t unit(const std::string& name, sim::FleetUnitSpec spec = {}) {

@@ -13,6 +13,7 @@
 #include "fleet/ui/fleet_window.h"
 #include "fleet_sim.h"
 #include "transfer/transfer_codes.h"
+#include "support/tcp_site.h"
 #include "window_fixture.h"
 
 namespace ondrel {
@@ -28,13 +29,7 @@ protected:
     std::size_t unit(const std::string& name, sim::FleetUnitSpec spec = {}) {
         const auto a = fleet.add_unit(spec);
         SiteConfig cfg;
-        cfg.main_info.site_name = name;
-        cfg.system_settings.set_site_name(name);
-        cfg.main_info.comm_device = "Ethernet TCP Port";
-        cfg.main_info.ip_address = a.ip;
-        cfg.main_info.tcp_port = a.port;
-        cfg.main_info.options |= MainInfoBlock::kOptionRememberPassword;
-        cfg.main_info.password = "1234";
+        testing::set_tcp_site(cfg, name, a.ip, a.port);
         EXPECT_TRUE(cfg.save(ctx().folders.configs_folder + name + ".cfg"));
         return fleet.size() - 1;
     }
