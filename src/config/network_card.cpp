@@ -1,5 +1,7 @@
 #include "config/network_card.h"
 
+#include <algorithm>
+
 #include "config/ip_text.h"
 #include "config/unit_text.h"
 
@@ -316,10 +318,10 @@ Bytes NetworkCardBlock::ip_trio_image() const {
 }
 
 Bytes NetworkCardBlock::with_command_prefix(ByteSpan image, std::uint8_t part_code) {
-    Bytes b(kCommandPrefixSize, 0);
+    Bytes b(kCommandPrefixSize + image.size(), 0);
     b[5] = static_cast<std::uint8_t>(kCommandPrefixSize);
     b[7] = part_code;
-    b.insert(b.end(), image.begin(), image.end());
+    std::copy(image.begin(), image.end(), b.begin() + kCommandPrefixSize);
     return b;
 }
 

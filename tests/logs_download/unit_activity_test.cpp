@@ -89,7 +89,9 @@ TEST_P(UnitActivity, EncodeEomAndAbortAppearInTheDownloadedLog) {
     CliRun r = cli({"logs", "download", "--log", QString::fromStdString(log)});
     // What is checked is the log; the tool's exit status for an old unit also reflects the version
     // warning shown at connect.
-    if (!GetParam().old_firmware) EXPECT_EQ(r.status, 0) << r.err;
+    if (!GetParam().old_firmware) {
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
     const QString text = QString::fromStdString(read(log));
 
     // The header the unit sent: its originator, the alert as encoded, the issue time (JJJHHMM) and its
