@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alerts/abort_list.h"
+#include "link/connection.h"
 
 namespace ondrel {
 
@@ -21,8 +22,6 @@ struct SessionState {
     // Tick of the last exchange on a TCP or modem link (0: none since the idle check last stopped);
     // the idle-link check measures the hour from it.
     std::uint32_t last_remote_exchange_tick = 0;
-    // A modem dial waits for its call; a cancel, a hang-up or a port closing ends the wait.
-    bool dialling = false;
     // The operator asked for the modem call to be hung up.
     bool hang_up_requested = false;
     // The message dialog's button cancels the connect in progress (it reads "CANCEL").
@@ -39,16 +38,10 @@ struct AppState {
     bool site_switching = false;
     bool debug_mode = false;
     bool demo_mode = false;
-    // The selected transport; neither set means direct serial.
-    bool use_tcp = false;
-    bool use_modem = false;
+    // The selected transport and the state of the link to the unit.
+    Connection link;
     bool binary_frames = true;
     bool card_probe = false;
-    bool link_ok = false;
-    bool versions_queried = false;
-    // The unit is in its boot loader, which answers no version query: a connect then keeps the board
-    // information as it was instead of failing.
-    bool connecting_to_boot_loader = false;
     std::int32_t last_reply_code = 0;
     bool cancel_requested = false;
     std::vector<std::uint8_t> serial_reply_buffer;

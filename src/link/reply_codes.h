@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/link_settings.h"
+
 namespace ondrel {
 
 // Produced by the application itself.
@@ -20,7 +22,7 @@ inline constexpr std::int32_t kBadParameter = -2, kBusy = -3, kBadPayload = -4, 
 }
 
 // The transport selected, which some messages name.
-enum class LinkKind { Serial, Modem, Tcp };
+using LinkKind = Transport;
 
 // The operator's message for a reply code; empty for codes of 0 and above.
 std::string reply_code_message(std::int32_t code, LinkKind link);

@@ -117,7 +117,7 @@ TEST_F(AbortRunTest, ARefusalIsNoContact) {
     EXPECT_EQ(fleet.codes(0), (std::vector<CommandCode>(3, kAbort))) << "one refusal in each pass";
     const QStringList lines = status();
     ASSERT_EQ(lines.size(), 2);
-    app.ctx->state.use_tcp = true;  // the run's transport, whose texts it gave
+    app.ctx->state.link.transport = Transport::Tcp;  // the run's transport, whose texts it gave
     ASSERT_FALSE(reply_message(*app.ctx, -6).isEmpty());
     EXPECT_EQ(lines[0], "Failed to contact Refusing - " + reply_message(*app.ctx, -6));
     ASSERT_EQ(results.size(), 2u);

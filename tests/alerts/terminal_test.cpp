@@ -26,7 +26,7 @@ TEST_F(TerminalTest, TransmitFramesTheTextWithItsCodes) {
     EXPECT_FALSE(serial_is_open(ctx()));
 
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     const std::size_t before = engine().requests().size();
     EXPECT_TRUE(btn_term_click(ctx()));
     ASSERT_EQ(engine().requests().size(), before + 1);

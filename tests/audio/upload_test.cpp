@@ -326,7 +326,7 @@ TEST_F(AudioUpload, FirmwareBelow700IsRefused) {
 }
 
 TEST_F(AudioUpload, OnlyOverEthernet) {
-    st().use_tcp = false;
+    st().link.transport = Transport::Serial;
     EXPECT_FALSE(click_upload_audio(ctx(), tone(3)).done);
     EXPECT_EQ(texts(), std::vector<QString>{"Audio can only be uploaded from the Ethernet Port\n"
                                             "Select Ethernet Communications and then try again"});

@@ -198,7 +198,7 @@ TEST_F(CapSend, Refusals) {
         {"rejected record", [](CapSend& t, CapSendPlan&) { t.unit_cap().reject = true; }, "CAP Message was Rejected"},
         {"short header", [](CapSend&, CapSendPlan& p) { p.alert.header = std::string(41, 'Z'); },
          "Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS Header Text and then try again"},
-        {"serial link", [](CapSend& t, CapSendPlan&) { t.st().use_tcp = false; },
+        {"serial link", [](CapSend& t, CapSendPlan&) { t.st().link.transport = Transport::Serial; },
          "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again"},
     };
     for (const Case& k : cases) {
@@ -211,7 +211,7 @@ TEST_F(CapSend, Refusals) {
         EXPECT_EQ(app.op.messages[0].text, k.message);
         EXPECT_TRUE(unit_cap().started.empty());
         unit_cap().reject = false;
-        st().use_tcp = true;
+        st().link.transport = Transport::Tcp;
     }
 }
 

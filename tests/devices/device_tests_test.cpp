@@ -51,7 +51,7 @@ protected:
     void expect_cleaned_up() {
         EXPECT_EQ(requests_of(cmd::kLogOn).size(), requests_of(cmd::kLogOff).size());
         EXPECT_TRUE(engine().sessions().empty());
-        EXPECT_FALSE(st().link_ok);
+        EXPECT_FALSE(st().link.linked());
         EXPECT_FALSE(c("Tondrel_dialog_wnd").visible());
         EXPECT_TRUE(c("pgcMain").enabled());
     }

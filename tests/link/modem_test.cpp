@@ -13,7 +13,7 @@ using Modem = LinkTest;
 TEST_F(Modem, DialsConnectsAndHangsUp) {
     modem_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_EQ(links(ctx()).modem_state, 1);
     EXPECT_EQ(received(), (std::vector{bin(cmd::kProbe), bin(cmd::kQueryVersions)}));
     EXPECT_EQ(ctx().cfg().board_info.firmware_version, 0x80009u);
@@ -24,7 +24,7 @@ TEST_F(Modem, DialsConnectsAndHangsUp) {
     EXPECT_EQ(unit->modem()->commands().size(), 2u);
 
     click_disconnect(ctx());
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_FALSE(unit->modem()->call_up());
     EXPECT_EQ(unit->modem()->commands().back(), "ATH");
     EXPECT_FALSE(serial_is_open(ctx()));
@@ -44,7 +44,7 @@ TEST_F(Modem, DialFailuresAreReportedWithTheirText) {
         click_connect(ctx());
         // The failure ends the dial wait at once, long before its two minutes.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << result;
-        EXPECT_FALSE(st().link_ok) << result;
+        EXPECT_FALSE(st().link.linked()) << result;
         EXPECT_TRUE(c("mmoRXtx").lines().contains(result)) << result;
         ASSERT_FALSE(app.op.messages.empty()) << result;
         EXPECT_EQ(app.op.messages.back().text, QString("MODEM Error, Not Connected: ") + result);
@@ -65,7 +65,7 @@ TEST_F(Modem, CancelDuringDialHangsUp) {
     auto start = std::chrono::steady_clock::now();
     click_connect(ctx());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_FALSE(serial_is_open(ctx()));
     EXPECT_FALSE(unit->modem()->call_up());
     EXPECT_FALSE(c("Tondrel_dialog_wnd").visible());
@@ -76,7 +76,7 @@ TEST_F(Modem, ShortTelephoneNumberIsRefused) {
     modem_unit();
     c("edit_comm_tel_num").setText("555");
     click_connect(ctx());
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_EQ(app.op.messages[0].text, "No valid phone number configured");
     EXPECT_TRUE(unit->modem()->commands().empty());
@@ -85,11 +85,11 @@ TEST_F(Modem, ShortTelephoneNumberIsRefused) {
 TEST_F(Modem, IdleCallIsHungUpAfterAnHour) {
     modem_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     // The last exchange an hour and a minute ago.
     st().session.last_remote_exchange_tick = tick_ms() - 3660000u;
     gui_timer_tick(ctx());
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_FALSE(unit->modem()->call_up());
     EXPECT_EQ(st().session.last_remote_exchange_tick, 0u);
 }

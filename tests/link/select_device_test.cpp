@@ -38,7 +38,7 @@ TEST_F(SelectDevice, DirectPortModemAndEthernet) {
     EXPECT_EQ(m.comm_device, "Direct to COM5");
     EXPECT_EQ(m.direct_port, 5);
     EXPECT_TRUE(m.changed);
-    EXPECT_FALSE(st().use_modem || st().use_tcp);
+    EXPECT_EQ(st().link.transport, Transport::Serial);
     EXPECT_EQ(c("edit_comm_device").text(), "Direct to COM5");
     EXPECT_TRUE(c("pgcMain").enabled());
 
@@ -46,20 +46,19 @@ TEST_F(SelectDevice, DirectPortModemAndEthernet) {
     click_select_comm_dev(ctx());
     EXPECT_EQ(m.comm_device, "Hayes Modem on COM5");
     EXPECT_EQ(m.modem_port, 5);
-    EXPECT_TRUE(st().use_modem);
+    EXPECT_EQ(st().link.transport, Transport::Modem);
     EXPECT_EQ(unit->modem()->commands().front(), "AT");
 
     script(app.op, ctx(), 1, {});
     click_select_comm_dev(ctx());
     EXPECT_EQ(m.comm_device, "Ethernet TCP Port");
-    EXPECT_TRUE(st().use_tcp);
-    EXPECT_FALSE(st().use_modem);
+    EXPECT_EQ(st().link.transport, Transport::Tcp);
 
     // Cancelling the device list keeps the modem selected before.
     select_transport(ctx(), "Hayes Modem on COM5");
     script(app.op, ctx(), 0, "no such line");
     click_select_comm_dev(ctx());
-    EXPECT_TRUE(st().use_modem);
+    EXPECT_EQ(st().link.transport, Transport::Modem);
 }
 
 // A test that forgets to script a modal panel fails at once, naming the panel, rather than waiting

@@ -15,7 +15,7 @@ using Serial = LinkTest;
 TEST_F(Serial, UnitAt9600IsSwitchedTo38400InTheFirstPass) {
     serial_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_TRUE(st().binary_frames);
     EXPECT_EQ(unit->engine().serial_baud(), 38400u);
     EXPECT_EQ(c("main_status_bar").line(0), "COM 5 Connected at 38400 BAUD");
@@ -35,7 +35,7 @@ TEST_F(Serial, UnitAt38400IsFoundInTheSecondPass) {
     o.serial_baud = 38400;
     serial_unit(o);
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_EQ(received(), (std::vector{txt(cmd::kSerialSpeed), bin(cmd::kSerialSpeed), bin(cmd::kProbe),
                                        bin(cmd::kQueryVersions)}));
     EXPECT_EQ(serial_speed(ctx()), 38400);
@@ -44,7 +44,7 @@ TEST_F(Serial, UnitAt38400IsFoundInTheSecondPass) {
 TEST_F(Serial, OldUnitIsUsedWithTextFrames) {
     serial_unit(sim::UnitOptions::old_unit());
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_FALSE(st().binary_frames);
     auto r = received();
     ASSERT_GE(r.size(), 4u);
@@ -71,7 +71,7 @@ TEST_F(Serial, OldUnitIsUsedWithTextFrames) {
 TEST_F(Serial, LineFaultsAreSurvived) {
     serial_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     const char* faults[] = {"noise=60", "wrong-sequence*1", "bad-header-sum*1", "bad-payload-sum*1", "delay=200"};
     for (const char* f : faults) {
         engine().set_faults({*sim::parse_fault(f)});
@@ -97,7 +97,7 @@ TEST_F(Serial, CancelDuringConnect) {
         btn_ext_click(ctx());
     });
     click_connect(ctx());
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_FALSE(st().cancel_requested);
     EXPECT_FALSE(serial_is_open(ctx()));
     // Cancelled before the probe.
@@ -112,7 +112,7 @@ TEST_F(Serial, PortThatCannotOpen) {
     serial_unit();
     set_serial_port_path(kTestPort, "/dev/ondrel-no-such-port");
     click_connect(ctx());
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     ASSERT_EQ(titles(), std::vector<QString>{"Encoder/Decoder Communications Error"});
     EXPECT_TRUE(app.op.messages[0].text.startsWith("Unable to Open the Communications Port.  Check COM Port Settings and "
                                                    "Insure no other Programs are using the Port."));

@@ -15,9 +15,9 @@ using Tcp = LinkTest;
 TEST_F(Tcp, ConnectsQueriesVersionsAndLogsOnAndOff) {
     tcp_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_TRUE(st().binary_frames);
-    EXPECT_TRUE(st().versions_queried);
+    EXPECT_TRUE(st().link.versions_queried);
     EXPECT_EQ(c("main_status_bar").line(0), "Connected to Ethernet TCP Port " + QString::number(tcp_port));
     const BoardInfoBlock& board = ctx().cfg().board_info;
     EXPECT_EQ(board.firmware_version, 0x80009u);
@@ -44,7 +44,7 @@ TEST_F(Tcp, ConnectsQueriesVersionsAndLogsOnAndOff) {
     EXPECT_TRUE(tcp_is_open(ctx()));
     click_disconnect(ctx());
     EXPECT_FALSE(tcp_is_open(ctx()));
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_EQ(c("main_status_bar").line(0), "Ethernet TCP Port Not Connected");
 }
 
@@ -53,7 +53,7 @@ TEST_F(Tcp, LogOnRefusals) {
     o.max_sessions = 1;
     tcp_unit(o);
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_EQ(log_on(ctx(), "0000"), reply::kPasswordRejected);
     EXPECT_EQ(app.op.messages.back().text.left(19), "User Password Error");
     EXPECT_EQ(log_on(ctx(), "1234"), 1000);
@@ -73,7 +73,7 @@ TEST_F(Tcp, ADroppedReplyIsRetried) {
     o.faults = {*sim::parse_fault("drop-first@0x50002")};
     tcp_unit(o);
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_EQ(received(), (std::vector{bin(cmd::kProbe), bin(cmd::kQueryVersions), bin(cmd::kQueryVersions)}));
     EXPECT_EQ(ctx().cfg().board_info.firmware_version, 0x80009u);
 }
@@ -81,7 +81,7 @@ TEST_F(Tcp, ADroppedReplyIsRetried) {
 TEST_F(Tcp, NoReplyGivesMinus101AndItsMessage) {
     tcp_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     engine().set_faults({*sim::parse_fault("no-reply@0x50005")});
     Bytes reply{1, 2, 3};
     send_command(ctx(), build_binary_frame(0x50005, {}, 0, 0), 0, reply, 2000);
@@ -115,7 +115,7 @@ TEST_F(Tcp, TheUnitClosingTheConnectionEndsTheWait) {
     o.faults = {*sim::parse_fault("close-after=3"), *sim::parse_fault("no-reply@0x50005")};
     tcp_unit(o);
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     Bytes reply;
     auto start = std::chrono::steady_clock::now();
     send_command(ctx(), build_binary_frame(0x50005, {}, 0, 0), 3, reply, 20000);
@@ -128,7 +128,7 @@ TEST_F(Tcp, NobodyListening) {
     tcp_unit();
     c("spin_comm_tcp_port").setPosition(1);  // nothing listens there
     click_connect(ctx());
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_EQ(st().last_reply_code, kReplyCannotConnect);
     EXPECT_EQ(c("main_status_bar").line(0), "Unable to Connect to the TCP Port");
     ASSERT_EQ(titles(), std::vector<QString>{"Encoder/Decoder Communications Error"});
@@ -152,9 +152,9 @@ TEST_F(Tcp, VersionWarnings) {
         o.card_version = k.card;
         tcp_unit(o);
         app.op.messages.clear();
-        st().versions_queried = false;
+        st().link.versions_queried = false;
         click_connect(ctx());
-        EXPECT_TRUE(st().link_ok);
+        EXPECT_TRUE(st().link.linked());
         EXPECT_EQ(titles(), k.titles) << std::hex << k.firmware << " " << k.card;
         click_disconnect(ctx());
     }
@@ -166,7 +166,7 @@ TEST_F(Tcp, OlderUnitReportsItsVersionRecordAndCardSeparately) {
     o.interface_kind = 2;
     tcp_unit(o);
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_EQ(received(), (std::vector{bin(cmd::kProbe), bin(cmd::kQueryVersions), bin(cmd::kQueryOlderVersions),
                                        bin(cmd::kCardVersion), bin(cmd::kCardHardwareAddress)}));
     const BoardInfoBlock& board = ctx().cfg().board_info;
@@ -183,7 +183,7 @@ TEST_F(Tcp, PlainConnectWithoutProbe) {
     tcp_unit();
     EXPECT_FALSE(tcp_connect_to(ctx(), 0, tcp_port, 1000));
     ASSERT_TRUE(tcp_connect_to(ctx(), *ip_from_text("127.0.0.1"), tcp_port, 1000));
-    EXPECT_TRUE(st().link_ok);
+    EXPECT_TRUE(st().link.linked());
     EXPECT_EQ(c("main_status_bar").line(0), "Connected to IP 127.0.0.1");
     EXPECT_TRUE(received().empty());
     EXPECT_FALSE(tcp_connect_to(ctx(), *ip_from_text("127.0.0.1"), 1, 1000));
@@ -195,7 +195,7 @@ TEST_F(Tcp, OperationPatternFromTheConnectButton) {
     bind_comm_panel(ctx());
     c("edit_comm_password").setText("1234");
     c("btn_connect").click();
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     {
         UnitOperation op(ctx(), "Reading");
         ASSERT_TRUE(op.ready());
@@ -232,7 +232,7 @@ TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {
     });
     tcp_unit();
     click_connect(ctx());
-    ASSERT_TRUE(st().link_ok);
+    ASSERT_TRUE(st().link.linked());
     EXPECT_TRUE(links(ctx()).gui_timer.isActive());
     EXPECT_NE(st().session.last_remote_exchange_tick, 0u);
     shift += 59 * 60000;
@@ -241,7 +241,7 @@ TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {
     shift += 2 * 60000;
     gui_timer_tick(ctx());
     EXPECT_FALSE(tcp_is_open(ctx()));
-    EXPECT_FALSE(st().link_ok);
+    EXPECT_FALSE(st().link.linked());
     EXPECT_EQ(st().session.last_remote_exchange_tick, 0u);
     EXPECT_FALSE(links(ctx()).gui_timer.isActive());
     set_tick_source({});

@@ -29,8 +29,8 @@ TEST_P(SilentVersionQuery, FailsTheConnectAndStopsTheOperation) {
     c("edit_comm_password").setText("1234");
 
     click_connect(ctx());
-    EXPECT_FALSE(st().link_ok);
-    EXPECT_FALSE(st().versions_queried);
+    EXPECT_FALSE(st().link.linked());
+    EXPECT_FALSE(st().link.versions_queried);
     EXPECT_EQ(board.encode_file(), site_board) << "the site's board information was overwritten";
     ASSERT_FALSE(app.op.messages.empty());
     EXPECT_EQ(app.op.messages.back().title, kCommErrorTitle);

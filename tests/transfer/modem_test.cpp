@@ -29,7 +29,7 @@ TEST_F(ModemTransfer, RetrieveAndProgramKeepTheCallUp) {
     EXPECT_EQ(app.op.messages.size(), 1u);  // the question only
     EXPECT_EQ(ctx().cfg().counties.entries[63].code, unit_cfg().counties.entries[63].code);
     EXPECT_EQ(ctx().cfg().scte18.count, 64u);
-    EXPECT_TRUE(st().link_ok);
+    EXPECT_TRUE(st().link.linked());
     EXPECT_TRUE(unit->modem()->call_up());
     EXPECT_TRUE(engine().sessions().empty());
 

@@ -81,9 +81,8 @@ bool run_system_wide_abort(AppContext& ctx, bool abort, std::size_t first, std::
     click_disconnect(ctx);
     // The dialog's CANCEL sets cancel_requested on a TCP link; the operator's own transport choice comes
     // back when the run ends.
-    const bool had_tcp = st.use_tcp, had_modem = st.use_modem;
-    st.use_tcp = true;
-    st.use_modem = false;
+    const Transport had = st.link.transport;
+    st.link.transport = Transport::Tcp;
     st.cancel_requested = false;
     st.session.ext_button_cancels_connect = true;
     wait_text.setCaption(kAbortContactingText);
@@ -137,8 +136,7 @@ bool run_system_wide_abort(AppContext& ctx, bool abort, std::size_t first, std::
         report_line(ctx, abort ? kAbortRunCancelledLine : kAbortCancelledLine);
     }
     click_disconnect(ctx);
-    st.use_tcp = had_tcp;
-    st.use_modem = had_modem;
+    st.link.transport = had;
     dialog.setVisible(false);
     cancel.setVisible(false);
     wait_text.setCaption(kWaitUploading);

@@ -94,7 +94,7 @@ public:
         return session_ >= kFirstSessionNumber;
     }
     void end_session() {
-        if (session_ >= kFirstSessionNumber && ctx_.state.link_ok) log_off(ctx_, session_);
+        if (session_ >= kFirstSessionNumber && ctx_.state.link.linked()) log_off(ctx_, session_);
         session_ = 0;
     }
     std::int32_t ask(CommandCode code, const Bytes& payload, Bytes& reply) {
@@ -219,7 +219,7 @@ CapAudioLengths cap_audio_lengths(const CapSendPlan& plan) {
 }
 
 bool send_cap_alert(AppContext& ctx, CapSendPlan plan) {
-    if (!ctx.state.use_tcp) {
+    if (!ctx.state.link.is_tcp()) {
         ctx.op->message(kEthernetOnly, kTitle, Operator::Icon::Error);
         return false;
     }
@@ -234,7 +234,7 @@ bool send_cap_alert(AppContext& ctx, CapSendPlan plan) {
 
     CapRun run(ctx);
     click_connect(ctx);
-    if (!ctx.state.link_ok || !run.begin_session()) return false;
+    if (!ctx.state.link.linked() || !run.begin_session()) return false;
 
     Bytes reply;
     const Bytes record = cap_alert_record(plan.alert);

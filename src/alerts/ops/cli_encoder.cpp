@@ -109,7 +109,7 @@ int abort_reset(const std::vector<std::string>& a, std::ostream& out, std::ostre
     return run_for_site(args, out, err, [&](AppContext& ctx) {
         bind_encoder_controls(ctx);
         const bool answered = btn_abort_click(ctx, reset ? "btnReset" : "btnAbort");
-        if (reset && !answered && ctx.state.link_ok) err << "the unit did not answer the reset\n";
+        if (reset && !answered && ctx.state.link.linked()) err << "the unit did not answer the reset\n";
         return answered;
     });
 }

@@ -71,7 +71,7 @@ int query_or_test(const std::vector<std::string>& a, std::ostream& out, std::ost
             print_terminal_lines(ctx, from, out);
         else if (!answer.isEmpty())
             out << answer.toStdString() << "\n";
-        if (!ok && ctx.state.link_ok) {
+        if (!ok && ctx.state.link.linked()) {
             const QString why = reply_message(ctx, ctx.state.last_reply_code);
             err << (why.isEmpty() ? std::string("the unit refused the command") : why.toStdString()) << "\n";
         }

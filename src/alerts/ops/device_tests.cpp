@@ -42,7 +42,7 @@ class TestRun {
 public:
     TestRun(AppContext& ctx) : ctx_(ctx), op_(ctx, kWaitText, false) {}
     ~TestRun() {
-        if (session_ > 0 && ctx_.state.link_ok) log_off(ctx_, session_);
+        if (session_ > 0 && ctx_.state.link.linked()) log_off(ctx_, session_);
     }
     TestRun(const TestRun&) = delete;
     TestRun& operator=(const TestRun&) = delete;

@@ -300,7 +300,7 @@ bool btn_abort_click(AppContext& ctx, const QString& sender) {
                  1);
     const bool ok = !reply.empty();
     if (!ok && !reset) unit.report_failure(kAbortFailedText, kAbortFailedTitle);
-    if (reset && !ctx.state.use_tcp) {
+    if (reset && !ctx.state.link.is_tcp()) {
         // A unit whose command handling hangs still takes the reset as text on its serial port.
         const std::string text = "\001EAS+|RESET|\004";
         Bytes raw;

@@ -251,7 +251,7 @@ void click_debug_command(AppContext& ctx, const QString& sender) {
     UnitCommand unit(ctx, UnitCommand::NoLogOn);
     if (!unit.ready()) return;
     if (sender == "btnEPreset") {
-        if (!ctx.state.use_tcp) send_serial_reset_text(ctx);
+        if (!ctx.state.link.is_tcp()) send_serial_reset_text(ctx);
         unit.send(kReset, {}, 0, kDebugReplyTimeoutMs);
     } else if (sender == "btnBLdr") {
         unit.send(kBootLoader, {}, 0, kDebugReplyTimeoutMs);
@@ -308,7 +308,7 @@ bool btn_test_cg_click(AppContext& ctx, const QString& sender) {
 }
 
 std::int32_t click_nic_audio_cmd(AppContext& ctx) {
-    if (!ctx.state.use_tcp) {
+    if (!ctx.state.link.is_tcp()) {
         if (ctx.op)
             ctx.op->message("Select Ethernet Communications and then try again", "NIC Audio Command",
                             Operator::Icon::Warning);

@@ -242,7 +242,7 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
         err << "ondrel-cli " << args.command() << ": the site \"" << *site << "\" was not made\n";
         return kExitFailed;
     }
-    if (!ok && !ctx->state.link_ok && !op.failure_shown) {
+    if (!ok && !ctx->state.link.linked() && !op.failure_shown) {
         QString why_failed = reply_message(*ctx, ctx->state.last_reply_code);
         if (why_failed.isEmpty()) why_failed = ctx->c("main_status_bar").line(0);
         if (!why_failed.isEmpty()) err << why_failed.toStdString() << "\n";

@@ -113,25 +113,29 @@ void show_status_notice(AppContext& ctx, const QString& text) {
 }
 
 QString link_state_text(AppContext& ctx, int* state) {
-    LinkSession& l = links(ctx);
-    const QString status = ctx.c("main_status_bar").line(0);
     auto result = [state](int s, const QString& text) {
         if (state) *state = s;
         return text;
     };
+    const Connection& link = ctx.state.link;
+    switch (link.state) {
+        case LinkState::Closed: return result(0, "Not connected");
+        case LinkState::Connecting: return result(1, "Connecting\u2026");
+        case LinkState::Connected:
+        case LinkState::LoggedOn:
+        case LinkState::BootLoader: break;
+    }
+    LinkSession& l = links(ctx);
     QString connected;
-    if (l.com_tcp.state() == QAbstractSocket::ConnectedState)
-        connected = QString("Connected over TCP %1:%2").arg(l.com_tcp.peerAddress().toString()).arg(l.com_tcp.peerPort());
-    else if (l.modem_state == 1)
-        connected = "Connected over modem";
-    else if (l.com232.isOpen() && ctx.state.link_ok)
-        connected = QString("Connected over serial COM%1").arg(l.port_number);
-    if (!connected.isEmpty() && ctx.state.connecting_to_boot_loader)
-        return result(3, connected + ", unit in its boot loader");
-    if (!connected.isEmpty()) return result(2, connected);
-    if (ctx.state.session.dialling || status.startsWith("Connecting") || status.startsWith("Dialing"))
-        return result(1, "Connecting\u2026");
-    return result(0, "Not connected");
+    switch (link.transport) {
+        case Transport::Tcp:
+            connected = QString("Connected over TCP %1:%2").arg(l.com_tcp.peerAddress().toString()).arg(l.com_tcp.peerPort());
+            break;
+        case Transport::Modem: connected = "Connected over modem"; break;
+        case Transport::Serial: connected = QString("Connected over serial COM%1").arg(l.port_number); break;
+    }
+    if (link.state == LinkState::BootLoader) return result(3, connected + ", unit in its boot loader");
+    return result(2, connected);
 }
 
 void watch_operations(AppContext& ctx) {
@@ -156,6 +160,7 @@ void watch_operations(AppContext& ctx) {
     }
     for (const char* follows : {"main_status_bar", "pgcMain"})
         QObject::connect(&ctx.c(follows), &Component::changed, &watch, [c] { update_link_state(*c); });
+    QObject::connect(&links(ctx), &LinkSession::state_changed, &watch, [c] { update_link_state(*c); });
     update_link_state(ctx);
 }
 

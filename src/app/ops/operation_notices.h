@@ -17,7 +17,8 @@ inline constexpr int kStatusNoticeMs = 15000;
 
 // Watches the operation buttons: a click whose handlers ran without a failure message, a warning or a
 // declined question leaves its note. Wraps ctx.op to see what the operator was told, so it runs after
-// the operator is set; the link state follows the status bar and the page control.
+// the operator is set; the link indicator follows the connection's state (and the status bar and the
+// page control).
 void watch_operations(AppContext& ctx);
 
 // The note for a finished operation, with the time.

@@ -61,8 +61,7 @@ QString hex(std::uint32_t v) { return "0x" + QString::number(v, 16).toUpper().ri
 ProgramResult program_tcp(AppContext& ctx, std::uint32_t address, const BootLoaderLink& link, Component* progress,
                           const Bytes& image) {
     AppState& st = ctx.state;
-    st.use_tcp = true;
-    st.use_modem = false;
+    st.link.transport = Transport::Tcp;
     st.binary_frames = true;
     if (!tcp_connected(ctx) && !reopen(ctx, link)) return fail("Cannot connect to " + QString::fromStdString(ip_to_text(link.ip)));
     links(ctx).gui_timer.stop();
@@ -88,8 +87,7 @@ ProgramResult program_tcp(AppContext& ctx, std::uint32_t address, const BootLoad
 
 ProgramResult program_serial(AppContext& ctx, std::uint32_t address, Component* progress, const Bytes& image) {
     AppState& st = ctx.state;
-    st.use_tcp = false;
-    st.use_modem = false;
+    st.link.transport = Transport::Serial;
     if (!serial_is_open(ctx) && !connect_serial(ctx, false)) return fail("Cannot open the serial port");
     st.binary_frames = false;
     Bytes reply;
@@ -145,7 +143,7 @@ BootLoaderLink main_page_tcp_link(AppContext& ctx) {
 
 std::uint32_t boot_loader_version(AppContext& ctx) {
     Bytes reply;
-    if (ctx.state.use_tcp) {
+    if (ctx.state.link.is_tcp()) {
         send_command(ctx, build_binary_frame(btl::kRead, version_request_payload(), 0, 0), 0, reply, 2000, 1);
     } else {
         text_exchange(ctx, text_bytes(kSerialVersion), 1, reply, 2000);
@@ -182,16 +180,15 @@ private:
 
 bool enter_boot_loader(AppContext& ctx, const BootLoaderLink& link) {
     AppState& st = ctx.state;
-    st.use_modem = false;
-    st.use_tcp = link.tcp();
+    st.link.transport = link.tcp() ? Transport::Tcp : Transport::Serial;
     st.card_probe = true;
-    EntryProgress progress(ctx, st.use_tcp);
-    if (st.use_tcp) {
+    EntryProgress progress(ctx, st.link.is_tcp());
+    if (st.link.is_tcp()) {
         ctx.c("edit_comm_ip").setText(QString::fromStdString(ip_to_text(link.ip)));
         ctx.c("spin_comm_tcp_port").setPosition(link.port);
     }
     click_connect(ctx);
-    if (!st.link_ok) return false;
+    if (!st.link.linked()) return false;
     progress.step();
     Bytes reply;
     if (st.binary_frames) {
@@ -201,7 +198,7 @@ bool enter_boot_loader(AppContext& ctx, const BootLoaderLink& link) {
         text_exchange(ctx, text_bytes("    "), 0, reply, 100);
     }
     progress.step();
-    if (st.use_tcp) {
+    if (st.link.is_tcp()) {
         if (!tcp_connected(ctx) && !tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), kReopenMs))
             return false;
         progress.step();

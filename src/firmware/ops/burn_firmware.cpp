@@ -70,7 +70,7 @@ std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_p
         tell(ctx, kCardNeedsBinary, kBurnTitle);
         return std::nullopt;
     }
-    if (s.srecord && (ctx.state.use_tcp || ctx.state.use_modem)) {
+    if (s.srecord && ctx.state.link.is_remote()) {
         tell(ctx, kSRecordNeedsSerial, kBurnTitle);
         return std::nullopt;
     }
@@ -99,10 +99,10 @@ std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_p
 // its boot loader (an interrupted programming), which answers no version query.
 bool enter(AppContext& ctx, const BootLoaderLink& link) {
     AppState& st = ctx.state;
-    const bool was = st.connecting_to_boot_loader;
-    st.connecting_to_boot_loader = true;
+    const bool was = st.link.accepts_boot_loader;
+    st.link.accepts_boot_loader = true;
     const bool ok = enter_boot_loader(ctx, link);
-    st.connecting_to_boot_loader = was;
+    st.link.accepts_boot_loader = was;
     return ok;
 }
 
@@ -118,9 +118,9 @@ bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool ve
             return false;
         }
     }
-    const BootLoaderLink link = st.use_tcp ? main_page_tcp_link(ctx) : BootLoaderLink{};
+    const BootLoaderLink link = st.link.is_tcp() ? main_page_tcp_link(ctx) : BootLoaderLink{};
     if (!enter(ctx, link)) {
-        tell(ctx, st.use_tcp ? kEthernetBootLoaderFailed
+        tell(ctx, st.link.is_tcp() ? kEthernetBootLoaderFailed
                              : kProgramFailed + "\n\nThe boot loader does not answer on the serial port.",
              kBurnTitle);
         return false;
@@ -170,7 +170,7 @@ bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const 
     const BurnKind& kind = kBurnKinds[static_cast<std::size_t>(kind_index)];
     const bool card = kind_index == kNetworkCardKind;
     AppState& st = ctx.state;
-    if (st.use_modem) {
+    if (st.link.is_modem()) {
         tell(ctx, kNoModem, kBurnTitle);
         return false;
     }
@@ -178,12 +178,12 @@ bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const 
     if (!source) return false;
     if (!card) {
         // The unit must be there before it is sent into its boot loader.
-        const bool was = st.connecting_to_boot_loader;
-        st.connecting_to_boot_loader = true;
+        const bool was = st.link.accepts_boot_loader;
+        st.link.accepts_boot_loader = true;
         st.card_probe = true;
         click_connect(ctx);
-        st.connecting_to_boot_loader = was;
-        if (!st.link_ok) {
+        st.link.accepts_boot_loader = was;
+        if (!st.link.linked()) {
             tell(ctx, kCannotConnect, kBurnTitle);
             return false;
         }

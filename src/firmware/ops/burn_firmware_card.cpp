@@ -36,7 +36,7 @@ void wait_for_install(AppContext& ctx, const BusyDialog& busy) {
 
 bool upload_card_firmware(AppContext& ctx, const firmware::FirmwarePackage* package, int entry, const QString& file,
                           const BusyDialog& busy) {
-    if (!ctx.state.use_tcp) {
+    if (!ctx.state.link.is_tcp()) {
         tell(ctx, kCardNeedsEthernet, kBurnTitle);
         return false;
     }

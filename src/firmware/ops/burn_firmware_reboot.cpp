@@ -14,7 +14,7 @@ namespace ondrel {
 
 bool reboot_hardware(AppContext& ctx) {
     AppState& st = ctx.state;
-    if (st.use_modem) {
+    if (st.link.is_modem()) {
         burn::tell(ctx, kNoModemReboot, kRebootTitle);
         return false;
     }
@@ -23,7 +23,7 @@ bool reboot_hardware(AppContext& ctx) {
     {
         burn::BusyDialog busy(ctx, "... Wait a Moment ...\nRebooting the Encoder/Decoder");
         st.card_probe = true;
-        if (st.use_tcp) {
+        if (st.link.is_tcp()) {
             const BootLoaderLink link = main_page_tcp_link(ctx);
             opened = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 30000);
         } else {
@@ -34,7 +34,7 @@ bool reboot_hardware(AppContext& ctx) {
             const int frame_kind = st.binary_frames ? 0 : -1;
             send_command(ctx, build_binary_frame(firmware::btl::kUnitReset, {}, 0, frame_kind), 0, reply, 500, 1);
             acknowledged = !reply.empty();
-            if (st.use_tcp) {
+            if (st.link.is_tcp()) {
                 send_command(ctx, build_binary_frame(firmware::btl::kControl, firmware::reset_payload(), 0, 0), 0,
                              reply, 500, 1);
                 acknowledged = acknowledged || !reply.empty();

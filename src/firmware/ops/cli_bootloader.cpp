@@ -20,7 +20,9 @@ namespace {
 using namespace firmware;
 
 // The link the transport options chose (TCP: the Main page's address and port, set from --tcp).
-BootLoaderLink chosen_link(AppContext& ctx) { return ctx.state.use_tcp ? main_page_tcp_link(ctx) : BootLoaderLink{}; }
+BootLoaderLink chosen_link(AppContext& ctx) {
+    return ctx.state.link.is_tcp() ? main_page_tcp_link(ctx) : BootLoaderLink{};
+}
 
 int version(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     CliArgs args("bootloader version", "Puts the unit into its boot loader and prints the boot loader's version.");
@@ -47,7 +49,7 @@ int ping(const std::vector<std::string>& argv, std::ostream& out, std::ostream& 
     if (auto r = args.parse(argv, out, err)) return *r;
     return run_for_site(args, out, err, [&](AppContext& ctx) {
         Bytes reply;
-        if (ctx.state.use_tcp) {
+        if (ctx.state.link.is_tcp()) {
             init_flash_page(ctx);
             Button1Click(ctx);
             const QStringList lines = ctx.c("mmoRXtx").lines();
@@ -73,7 +75,7 @@ int reset(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
         return args.bad_usage(err, "the boot loader is reset over --tcp");
     return run_for_site(args, out, err, [&](AppContext& ctx) {
         BootLoaderLink link = main_page_tcp_link(ctx);
-        ctx.state.use_tcp = true;
+        ctx.state.link.transport = Transport::Tcp;
         if (!tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 5000)) return false;
         bool ok = reset_boot_loader(ctx);
         tcp_close(ctx, 10);

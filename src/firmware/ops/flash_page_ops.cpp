@@ -50,15 +50,15 @@ std::optional<std::uint32_t> hex_field(AppContext& ctx, const char* name) {
 // selected transport is left as it was.
 class DebugTcp {
 public:
-    explicit DebugTcp(AppContext& ctx) : ctx_(ctx), use_tcp_(ctx.state.use_tcp), binary_(ctx.state.binary_frames) {
+    explicit DebugTcp(AppContext& ctx)
+        : ctx_(ctx), transport_(ctx.state.link.transport), binary_(ctx.state.binary_frames) {
         BootLoaderLink link = main_page_tcp_link(ctx);
-        ctx.state.use_tcp = true;
-        ctx.state.use_modem = false;
+        ctx.state.link.transport = Transport::Tcp;
         ok_ = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 5000);
     }
     ~DebugTcp() {
         tcp_close(ctx_, 10);
-        ctx_.state.use_tcp = use_tcp_;
+        ctx_.state.link.transport = transport_;
         ctx_.state.binary_frames = binary_;
     }
     bool ok() const { return ok_; }
@@ -71,7 +71,8 @@ public:
 
 private:
     AppContext& ctx_;
-    bool use_tcp_, binary_;
+    Transport transport_;
+    bool binary_;
     bool ok_ = false;
 };
 
@@ -306,12 +307,11 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
         bool connected = false;
         if (interface == MemDumpInterface::BootLoaderEthernet) {
             BootLoaderLink link = main_page_tcp_link(ctx);
-            st.use_tcp = true;
-            st.use_modem = false;
+            st.link.transport = Transport::Tcp;
             connected = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 10000);
         } else {
             click_connect(ctx);
-            connected = st.link_ok;
+            connected = st.link.linked();
         }
         if (connected) {
             for (auto [a, n] : dump_blocks(address, length, kEthernetDumpBlock)) {
@@ -334,10 +334,9 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
                 if (!write(reply)) break;
             }
         }
-        if (st.use_tcp) click_disconnect(ctx);
+        if (st.link.is_tcp()) click_disconnect(ctx);
     } else {
-        st.use_tcp = false;
-        st.use_modem = false;
+        st.link.transport = Transport::Serial;
         serial_close(ctx);
         serial_open(ctx);
         if (st.binary_frames) {
@@ -533,7 +532,7 @@ int btnFlashClick(AppContext& ctx) {
     declare(ctx);
     AppState& st = ctx.state;
     click_connect(ctx);
-    if (!st.link_ok || st.use_tcp || st.use_modem) return -1;
+    if (!st.link.linked() || st.link.is_remote()) return -1;
     ctx.c("pnlFlashNFO").setVisible(false);
     ctx.c("pnlFutils").setVisible(true);
     const int lines = static_cast<int>(ctx.c("srec_list").lines().size());
@@ -551,12 +550,12 @@ int btnFlashClick(AppContext& ctx) {
         st.binary_frames = false;
         // Connecting to the boot loader asks versions it cannot answer; the unit's record stays as it was.
         const BoardInfoBlock board = ctx.cfg().board_info;
-        st.connecting_to_boot_loader = true;
+        st.link.accepts_boot_loader = true;
         click_connect(ctx);
-        st.connecting_to_boot_loader = false;
+        st.link.accepts_boot_loader = false;
         ctx.cfg().board_info = board;
         st.binary_frames = false;
-        result = st.link_ok ? send_srecord_list(ctx) : 1;
+        result = st.link.linked() ? send_srecord_list(ctx) : 1;
         // An answered record is not proof of a right one. DSP and SRAM files are placed by the boot
         // loader, not at their records' addresses.
         QString diff;

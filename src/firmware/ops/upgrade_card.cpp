@@ -102,8 +102,7 @@ void wait_for_unit_reboot(AppContext& ctx, const BootLoaderLink& link) {
     bar.setPosition(1);
     ctx.c("lblFileProgress").setCaption("Waiting for the Varnix to Reboot");
     const auto port = static_cast<std::uint16_t>(link.port);
-    st.use_tcp = true;
-    st.use_modem = false;
+    st.link.transport = Transport::Tcp;
     tcp_connect_to(ctx, link.ip, port, 20000);
     step_bar(bar);
     Bytes reply;
@@ -126,8 +125,7 @@ void wait_for_unit_reboot(AppContext& ctx, const BootLoaderLink& link) {
 
 bool wait_for_card_back(AppContext& ctx, const BootLoaderLink& link) {
     AppState& st = ctx.state;
-    st.use_tcp = true;
-    st.use_modem = false;
+    st.link.transport = Transport::Tcp;
     const auto port = static_cast<std::uint16_t>(link.port);
     const std::uint32_t start = tick_ms();
     bool answered = false;

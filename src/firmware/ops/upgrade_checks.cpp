@@ -48,8 +48,7 @@ bool read_versions_now(AppContext& ctx, const BootLoaderLink& link, int com_port
     AppState& st = ctx.state;
     bool answered = false;
     if (link.tcp()) {
-        st.use_tcp = true;
-        st.use_modem = false;
+        st.link.transport = Transport::Tcp;
         answered = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 5000) && probe_unit(ctx) &&
                    query_versions(ctx, false);
     } else {

@@ -164,14 +164,14 @@ private:
         AppState& st = ctx_.state;
         Bytes reply;
         if (!up_.serial) {
-            st.use_tcp = true;
+            st.link.transport = Transport::Tcp;
             if (!tcp_connected(ctx_))
                 tcp_connect_to(ctx_, link_.ip, static_cast<std::uint16_t>(link_.port), 10000);
             st.binary_frames = true;
             send_command(ctx_, build_binary_frame(btl::kControl, reset_payload(), 0, 0), 1, reply, 1000, 1);
             send_command(ctx_, build_binary_frame(btl::kUnitReset, {}, 0, 0), 0, reply, 500, 1);
         } else {
-            st.use_tcp = false;
+            st.link.transport = Transport::Serial;
             if (!serial_is_open(ctx_)) connect_serial(ctx_, false);
             st.binary_frames = false;
             send_command(ctx_, build_text_frame(btl::kUnitReset, {}), 1, reply, 100, 1);

@@ -58,7 +58,7 @@ void complete_versions_over_tcp(AppContext& ctx) {
 void start_upgrade(AppContext& ctx) {
     if (!ctx.op || !ctx.op->ask_ok_cancel(kConfigureDeviceText, kConfigureDeviceTitle)) return;
     AppState& st = ctx.state;
-    if (st.use_modem) {
+    if (st.link.is_modem()) {
         tell(ctx, kNoModemText, Operator::Icon::Warning);
         return;
     }
@@ -74,8 +74,8 @@ void start_upgrade(AppContext& ctx) {
     ctx.c("pgcMain").setEnabled(false);
     st.card_probe = true;
     click_connect(ctx);
-    bool connected = st.link_ok;
-    if (!connected && st.use_tcp)
+    bool connected = st.link.linked();
+    if (!connected && st.link.is_tcp())
         connected = tcp_open(ctx, ctx.c("edit_comm_ip").text(), ctx.c("spin_comm_tcp_port").position(), 30000);
     if (!connected) {
         st.card_probe = false;
@@ -83,13 +83,13 @@ void start_upgrade(AppContext& ctx) {
         tell(ctx, kCannotConnectText);
         return;
     }
-    if (st.use_tcp) complete_versions_over_tcp(ctx);
+    if (st.link.is_tcp()) complete_versions_over_tcp(ctx);
     st.card_probe = false;
     const BoardInfoBlock& board = ctx.cfg().board_info;
     up.unit.current = {board.boot_version, board.dsp_version, board.firmware_version, board.fips_version,
                        board.card_version};
     up.interface_kind = board.interface_kind;
-    const UpgradeLinks links_used = decide_upgrade_links(board.boot_version, board.card_version, st.use_tcp,
+    const UpgradeLinks links_used = decide_upgrade_links(board.boot_version, board.card_version, st.link.is_tcp(),
                                                          board.interface_kind);
     up.network = links_used.network;
     up.serial = links_used.serial;
@@ -124,7 +124,7 @@ void close_upgrade(AppContext& ctx) {
 
 void select_upgrade_port(AppContext& ctx) {
     AppState& st = ctx.state;
-    st.use_tcp = st.use_modem = false;
+    st.link.transport = Transport::Serial;
     const QList<SerialPortEntry> ports = present_serial_ports();
     QStringList lines;
     for (const SerialPortEntry& p : ports)

@@ -93,10 +93,9 @@ int connect_command(const std::vector<std::string>& a, std::ostream& out, std::o
     // The standard output carries only the JSON: every message goes to the error stream.
     CliOperator op(err, err, args.is_set("yes"));
     ctx->op = &op;
-    if (!transport->apply(*ctx, err)) return kExitBadUsage;
-    click_connect(*ctx);
+    connect_unit(*ctx, transport->link_settings());
     int status = kExitDone;
-    if (!ctx->state.link_ok) {
+    if (!ctx->state.link.linked()) {
         if (!op.failure_shown) {
             QString why_failed = reply_message(*ctx, ctx->state.last_reply_code);
             err << (why_failed.isEmpty() ? ctx->c("main_status_bar").line(0) : why_failed).toStdString() << "\n";

@@ -39,8 +39,12 @@ std::optional<std::uint64_t> decimal(std::string_view v) {
 int cli_serial_port(const std::string& s) {
     auto n = decimal(s);
     if (n && *n >= 1 && *n <= static_cast<std::uint64_t>(kMaxSerialPort)) return static_cast<int>(*n);
-    set_serial_port_path(1, QString::fromStdString(s));
     return 1;
+}
+
+std::string cli_serial_device(const std::string& s) {
+    auto n = decimal(s);
+    return n && *n >= 1 && *n <= static_cast<std::uint64_t>(kMaxSerialPort) ? std::string() : s;
 }
 
 bool is_serial_port_text(const std::string& text) {
@@ -102,27 +106,34 @@ std::optional<CliTransport> CliTransport::from_args(const CliArgs& args, std::st
     return t;
 }
 
-bool CliTransport::apply(AppContext& ctx, std::ostream& err) const {
+LinkSettings CliTransport::link_settings() const {
+    LinkSettings s;
     if (!tcp.empty()) {
-        auto address = parse_tcp_address(tcp);
-        if (!address) {
-            err << "ondrel-cli: --tcp wants HOST:PORT\n";
-            return false;
+        s.transport = Transport::Tcp;
+        if (auto address = parse_tcp_address(tcp)) {
+            s.tcp_host = address->host;
+            s.tcp_port = address->port;
         }
-        select_transport(ctx, QString::fromStdString(std::string(kTcpDeviceText)));
-        ctx.c("edit_comm_ip").setText(QString::fromStdString(address->host));
-        ctx.c("spin_comm_tcp_port").setPosition(address->port);
     } else if (!serial.empty()) {
-        select_transport(ctx, QString::fromStdString(direct_device_text(cli_serial_port(serial))));
-        if (baud == 38400) {
-            // Already at the fast speed: the unit is probed at once.
-            set_serial_speed(ctx, baud);
-            serial_open(ctx);
-        }
+        s.serial_port = cli_serial_port(serial);
+        s.serial_device = cli_serial_device(serial);
+        s.serial_speed = baud;
     } else if (!modem.empty()) {
-        select_transport(ctx, "Hayes Modem on COM" + QString::number(cli_serial_port(modem)));
-        ctx.c("edit_comm_tel_num").setText(QString::fromStdString(dial));
+        s.transport = Transport::Modem;
+        s.serial_port = cli_serial_port(modem);
+        s.serial_device = cli_serial_device(modem);
+        s.modem_name = "Hayes Modem on COM" + std::to_string(s.serial_port);
+        s.telephone = dial;
     }
+    return s;
+}
+
+bool CliTransport::apply(AppContext& ctx, std::ostream& err) const {
+    if (!tcp.empty() && !parse_tcp_address(tcp)) {
+        err << "ondrel-cli: --tcp wants HOST:PORT\n";
+        return false;
+    }
+    if (chosen() > 0) show_link_settings(ctx, link_settings());
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The transport options the command-line commands share: --tcp HOST:PORT, --serial N|PATH [--baud B],
-// --modem PORT --dial NUMBER, put on the main page as the operator would choose them.
+// --modem PORT --dial NUMBER, made into the link settings a connect takes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ops/app_context.h"
+#include "link/link_settings.h"
 
 namespace ondrel {
 
@@ -17,6 +18,8 @@ class CliArgs;
 std::optional<std::uint64_t> cli_number(const std::string& s);
 // A serial port given as 1..32, or as a device path, which then stands for port 1.
 int cli_serial_port(const std::string& s);
+// The device path of a serial port option given as a path; empty for a port number.
+std::string cli_serial_device(const std::string& s);
 
 // "HOST:PORT" with HOST a dotted IPv4 address (not 0.0.0.0 or 255.255.255.255) and PORT a decimal
 // number 1..65535, as the main page takes them; nullopt for anything else.
@@ -40,8 +43,11 @@ struct CliTransport {
 
     // How many of --tcp, --serial and --modem were given.
     int chosen() const { return !tcp.empty() + !serial.empty() + !modem.empty(); }
-    // Selects the chosen transport on the main page (none chosen: the site's own stays). False, with the
-    // message on err, for a --tcp value that is not HOST:PORT.
+    // The link settings of the chosen transport (none chosen: the default serial port 1). A --tcp value
+    // that is not HOST:PORT leaves the address empty; from_args refuses it.
+    LinkSettings link_settings() const;
+    // Selects the chosen transport for a site's operations, which read the main page (none chosen: the
+    // site's own stays). False, with the message on err, for a --tcp value that is not HOST:PORT.
     bool apply(AppContext& ctx, std::ostream& err) const;
 };
 

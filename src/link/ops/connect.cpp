@@ -1,5 +1,5 @@
-// Connecting: the "Connect" handler over the selected transport, the serial speed search, the
-// unit probe, and the plain TCP connect of the tools that need no probe.
+// Connecting: the connect over the link settings given (the "Connect" handler gives the main page's),
+// the serial speed search, the unit probe, and the plain TCP connect of the tools that need no probe.
 #include <algorithm>
 
 #include "app/ops/event_pump.h"
@@ -33,35 +33,41 @@ void hide_connect_dialog(AppContext& ctx) {
     ctx.c("pgcMain").setEnabled(true);
 }
 
-void connect_tcp(AppContext& ctx, bool ours) {
-    AppState& st = ctx.state;
-    QString ip = ctx.c("edit_comm_ip").text().trimmed();
-    QString port = QString::number(ctx.c("spin_comm_tcp_port").position());
-    set_link_status(ctx, "Connecting to Torvel TCP Port");
-    if (ours) show_connect_dialog(ctx, "... Wait a Moment ...\nConnecting to IP " + ip + "\nTCP Port " + port);
-    bool open = tcp_open(ctx, ip, port.toInt(), 30000);
-    st.link_ok = open && probe_unit(ctx);
-    if (st.link_ok && !query_versions(ctx, !st.versions_queried)) {
-        // The unit answered the probe but not the version query, which has said so: without its
-        // versions no operation may go on.
-        st.link_ok = false;
-        tcp_close(ctx, 10);
-        set_link_status(ctx, "Unable to Connect to the TCP Port");
-    } else if (st.link_ok) {
-        st.versions_queried = true;
-        set_link_status(ctx, "Connected to Ethernet TCP Port " + port);
-    } else {
-        tcp_close(ctx, 10);
-        set_link_status(ctx, "Unable to Connect to the TCP Port");
-        tell(ctx, kTcpCannotCommunicate, kCommErrorTitle);
-    }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A reached unit is usable once its versions are known, or once its boot loader answered when the
+// connection accepts one. False when it did not answer: the version query has said so.
+bool take_versions(AppContext& ctx) {
+    const LinkState reached = state_after(ask_versions(ctx, !ctx.state.link.versions_queried));
+    if (reached == LinkState::Closed) return false;
+    ctx.state.link.versions_queried = true;
+    set_link_state(ctx, reached);
+    return true;
 }
 
-void connect_modem(AppContext& ctx) {
+void connect_tcp(AppContext& ctx, const LinkSettings& settings, bool ours) {
+    QString ip = q(settings.tcp_host).trimmed();
+    QString port = QString::number(settings.tcp_port);
+    set_link_status(ctx, "Connecting to Torvel TCP Port");
+    if (ours) show_connect_dialog(ctx, "... Wait a Moment ...\nConnecting to IP " + ip + "\nTCP Port " + port);
+    const bool reached = tcp_open(ctx, ip, settings.tcp_port, 30000) && probe_unit(ctx);
+    // Without its versions no operation may go on; the version query has said why.
+    if (reached && take_versions(ctx)) {
+        set_link_status(ctx, "Connected to Ethernet TCP Port " + port);
+        return;
+    }
+    set_link_state(ctx, LinkState::Closed);
+    tcp_close(ctx, 10);
+    set_link_status(ctx, "Unable to Connect to the TCP Port");
+    if (!reached) tell(ctx, kTcpCannotCommunicate, kCommErrorTitle);
+}
+
+void connect_modem(AppContext& ctx, const LinkSettings& settings) {
     AppState& st = ctx.state;
     LinkSession& link = links(ctx);
-    QString number = ctx.c("edit_comm_tel_num").text().trimmed();
+    QString number = q(settings.telephone).trimmed();
     if (number.size() < 7) {
+        set_link_state(ctx, LinkState::Closed);
         tell(ctx, "No valid phone number configured", kDialogCaption, Operator::Icon::Warning);
         return;
     }
@@ -72,10 +78,8 @@ void connect_modem(AppContext& ctx) {
     show_cancel_button(ctx);
     ctx.c("Tondrel_dialog_wnd").setVisible(true);
     st.cancel_requested = false;
-    st.link_ok = false;
     link.modem_state = 0;
     st.session.hang_up_requested = false;
-    st.session.dialling = true;
     link.dial_failure.clear();
     link.com232.setBaudRate(57600);
     if (!serial_open(ctx)) {
@@ -84,16 +88,18 @@ void connect_modem(AppContext& ctx) {
     } else {
         link.modem.dial(number);
     }
+    // The call's notifications end the wait: connected (and probed), failed, or the port closed.
     wait_for(
         [&] {
-            return st.link_ok || st.cancel_requested || link.modem_state != 0 || !st.session.dialling;
+            return st.link.linked() || st.cancel_requested || link.modem_state != 0 ||
+                   st.link.state != LinkState::Connecting;
         },
         kDialTimeoutMs);
     // No answer in time: the dial is given up.
-    if (!st.link_ok && link.modem_state == 0 && st.session.dialling) click_disconnect(ctx);
-    st.session.dialling = false;
+    if (link.modem_state == 0 && st.link.state == LinkState::Connecting) click_disconnect(ctx);
+    if (st.link.state == LinkState::Connecting) set_link_state(ctx, LinkState::Closed);
     // A call that failed says how (BUSY, NO CARRIER, ...): no unit was reached to be asked anything.
-    if (!st.link_ok && !st.cancel_requested && !link.dial_failure.isEmpty())
+    if (!st.link.linked() && !st.cancel_requested && !link.dial_failure.isEmpty())
         tell(ctx, "MODEM Error, Not Connected: " + link.dial_failure, kCommErrorTitle);
     ctx.c("Tondrel_dialog_wnd").setVisible(false);
     ctx.c("btnEXT").setVisible(false);
@@ -106,23 +112,24 @@ void connect_direct(AppContext& ctx, bool ours) {
     LinkSession& link = links(ctx);
     int n = link.port_number;
     if (n < 1 || n > 32) {
+        set_link_state(ctx, LinkState::Closed);
         if (!st.gui_loading) tell(ctx, "Select a Valid COM Port or MODEM", kDialogCaption, Operator::Icon::Warning);
         return;
     }
     set_link_status(ctx, "Connecting to COM Port");
     if (ours) show_connect_dialog(ctx, "... Wait a Moment ...\nConnecting to COM Port");
-    st.link_ok = connect_serial(ctx, true);
-    if (st.link_ok && st.cancel_requested) {
-        st.link_ok = false;
+    const bool reached = connect_serial(ctx, true);
+    if (reached && st.cancel_requested) {
+        set_link_state(ctx, LinkState::Closed);
         serial_close(ctx);
         st.cancel_requested = false;
         return;
     }
     // Without its versions no operation may go on; the version query has said why.
-    if (st.link_ok && !query_versions(ctx, !st.versions_queried)) st.link_ok = false;
-    else if (st.link_ok) st.versions_queried = true;
+    const bool up = reached && take_versions(ctx);
+    if (!up) set_link_state(ctx, LinkState::Closed);
     QString speed = QString::number(link.com232.baudRate());
-    if (st.link_ok) {
+    if (up) {
         set_link_status(ctx, "COM " + QString::number(n) + " Connected at " + speed + " BAUD");
     } else if (link.com232.isOpen()) {
         set_link_status(ctx, "COM " + QString::number(n) + " Opened at " + speed + " BAUD, No Response");
@@ -133,20 +140,24 @@ void connect_direct(AppContext& ctx, bool ours) {
 
 }  // namespace
 
-void click_connect(AppContext& ctx) {
+void click_connect(AppContext& ctx) { connect_unit(ctx, link_settings_from_components(ctx)); }
+
+void connect_unit(AppContext& ctx, const LinkSettings& settings) {
     AppState& st = ctx.state;
-    LinkSession& link = links(ctx);
-    if (st.use_modem && link.modem_state == 1) return;
+    use_link_settings(ctx, settings);
+    // A modem call that is up is the link already.
+    if (st.link.is_modem() && links(ctx).modem_state == 1) return;
     st.serial_reply_buffer.clear();
     st.serial_log_buffer.clear();
     st.binary_frames = true;
     st.last_reply_code = kReplyCannotConnect;
+    set_link_state(ctx, LinkState::Connecting);
     bool ours = !dialog_showing(ctx);
-    if (st.use_modem) {
-        connect_modem(ctx);
+    if (st.link.is_modem()) {
+        connect_modem(ctx, settings);
         return;
     }
-    if (st.use_tcp) connect_tcp(ctx, ours);
+    if (st.link.is_tcp()) connect_tcp(ctx, settings, ours);
     else connect_direct(ctx, ours);
     if (ours) hide_connect_dialog(ctx);
     st.cancel_requested = false;
@@ -211,7 +222,7 @@ bool probe_unit(AppContext& ctx) {
     Bytes reply;
     send_command(ctx, build_binary_frame(cmd::kProbe, {}, 0, 0), 0, reply, 2000, 0);
     if (!reply.empty()) return true;
-    if (st.use_tcp) {
+    if (st.link.is_tcp()) {
         if (!st.card_probe) return false;
         send_command(ctx, build_binary_frame(cmd::kCardProbe, Bytes{0x00, 0x00, 0x50, 0x49}, 0, 0), 0, reply, 5000, 1);
         return !reply.empty();
@@ -231,10 +242,14 @@ bool tcp_connect_to(AppContext& ctx, std::uint32_t ip, std::uint16_t port, int t
     set_link_status(ctx, "Connecting to IP " + address);
     st.cancel_requested = false;
     if (links(ctx).com_tcp.state() != QAbstractSocket::UnconnectedState) tcp_close(ctx, 10);
-    st.link_ok = false;
-    st.link_ok = tcp_open(ctx, address, port, std::clamp(timeout_ms, 200, 90000));
-    set_link_status(ctx, st.link_ok ? "Connected to IP " + address : "Unable to Connect to the Encoder/Decoder");
-    return st.link_ok;
+    set_link_state(ctx, LinkState::Connecting);
+    const bool open = tcp_open(ctx, address, port, std::clamp(timeout_ms, 200, 90000));
+    // Nothing is probed: a unit the caller sent into its boot loader is taken to be there.
+    set_link_state(ctx, !open                          ? LinkState::Closed
+                        : st.link.accepts_boot_loader ? LinkState::BootLoader
+                                                      : LinkState::Connected);
+    set_link_status(ctx, open ? "Connected to IP " + address : "Unable to Connect to the Encoder/Decoder");
+    return open;
 }
 
 }  // namespace ondrel

@@ -11,13 +11,14 @@ using namespace session_detail;
 void click_disconnect(AppContext& ctx) {
     AppState& st = ctx.state;
     LinkSession& link = links(ctx);
-    st.versions_queried = false;
-    if (st.use_tcp) {
+    st.link.versions_queried = false;
+    if (st.link.is_tcp()) {
         tcp_close(ctx, 10);
         set_link_status(ctx, "Ethernet TCP Port Not Connected");
-    } else if (st.use_modem) {
+    } else if (st.link.is_modem()) {
         st.session.hang_up_requested = true;
-        st.session.dialling = false;
+        // A dial waiting for its call ends here.
+        set_link_state(ctx, LinkState::Closed);
         link.modem.hang_up();
         serial_close(ctx);
         if (dialog_showing(ctx) && ctx.c("btnEXT").visible()) {
@@ -29,17 +30,19 @@ void click_disconnect(AppContext& ctx) {
         serial_close(ctx);
         set_link_status(ctx, "COM Not Connected");
     }
-    st.link_ok = false;
+    set_link_state(ctx, LinkState::Closed);
 }
 
 void btn_ext_click(AppContext& ctx) {
     Component& button = ctx.c("btnEXT");
     SessionState& session = ctx.state.session;
     if (session.ext_button_cancels_connect) {
-        if (ctx.state.use_modem) click_disconnect(ctx);
+        if (ctx.state.link.is_modem()) click_disconnect(ctx);
         else ctx.state.cancel_requested = true;
     }
-    session.dialling = false;
+    // A modem dial waiting for its call ends with the dialog.
+    if (ctx.state.link.is_modem() && ctx.state.link.state == LinkState::Connecting)
+        set_link_state(ctx, LinkState::Closed);
     ctx.c("Tondrel_dialog_wnd").setVisible(false);
     button.setVisible(false);
     button.setCaption("CANCEL");
@@ -51,8 +54,10 @@ void gui_timer_tick(AppContext& ctx) {
     AppState& st = ctx.state;
     std::uint32_t& last = st.session.last_remote_exchange_tick;
     if (last == 0) return;
-    bool remote = st.use_tcp || st.use_modem;
-    if (remote && st.link_ok && elapsed_ms(last) < kIdleLinkMs) return;
+    // A connect in progress is no idle link.
+    if (st.link.state == LinkState::Connecting) return;
+    bool remote = st.link.is_remote();
+    if (remote && st.link.linked() && elapsed_ms(last) < kIdleLinkMs) return;
     if (remote) click_disconnect(ctx);
     last = 0;
     links(ctx).gui_timer.stop();

@@ -64,11 +64,11 @@ void send_command(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply
     st.last_reply_code = 0;
     reply.clear();
     if (timeout_ms > kMaxTimeout || frame.size() < 4) return;
-    timeout_ms = exchange_timeout(st.use_tcp, timeout_ms, 2000);
+    timeout_ms = exchange_timeout(st.link.is_tcp(), timeout_ms, 2000);
     Bytes raw;
     if (st.binary_frames) {
-        if (st.use_tcp || st.use_modem) note_exchange_tick(ctx);
-        if (st.use_tcp) tcp_exchange(ctx, frame, retries, raw, timeout_ms);
+        if (st.link.is_remote()) note_exchange_tick(ctx);
+        if (st.link.is_tcp()) tcp_exchange(ctx, frame, retries, raw, timeout_ms);
         else serial_exchange(ctx, frame, retries, raw, timeout_ms);
         st.last_reply_code = kReplyNoReply;
         if (raw.empty()) return;
@@ -84,15 +84,22 @@ void send_command(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply
     }
 }
 
+Exchange send_command(AppContext& ctx, const Bytes& frame, int retries, int timeout_ms, std::int32_t lowest_code) {
+    Exchange result;
+    send_command(ctx, frame, retries, result.payload, timeout_ms, lowest_code);
+    result.code = ctx.state.last_reply_code;
+    return result;
+}
+
 std::int32_t send_command_code(AppContext& ctx, const Bytes& frame, Bytes& reply, int timeout_ms, std::int32_t value,
                                int retries) {
     AppState& st = ctx.state;
     reply.clear();
     if (timeout_ms > kMaxTimeout || frame.size() < 4) return value;
-    timeout_ms = exchange_timeout(st.use_tcp, timeout_ms, 1000);
+    timeout_ms = exchange_timeout(st.link.is_tcp(), timeout_ms, 1000);
     Bytes raw;
-    if (st.use_tcp || st.use_modem) note_exchange_tick(ctx);
-    if (st.use_tcp) tcp_exchange(ctx, frame, retries, raw, timeout_ms);
+    if (st.link.is_remote()) note_exchange_tick(ctx);
+    if (st.link.is_tcp()) tcp_exchange(ctx, frame, retries, raw, timeout_ms);
     else serial_exchange(ctx, frame, retries, raw, timeout_ms);
     if (raw.empty()) return value;
     if (get_be32(raw, frame_at::kWords) > 0) reply = reply_payload(raw);
@@ -108,7 +115,7 @@ void serial_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& re
     bool opened_here = false;
     if (!link.com232.isOpen()) {
         click_connect(ctx);
-        if (!st.link_ok) return;
+        if (!st.link.linked()) return;
         opened_here = true;
     }
     terminal_transmit_banner(ctx);
@@ -148,7 +155,8 @@ void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply
     bool opened_here = false;
     if (sock.state() != QAbstractSocket::ConnectedState) {
         st.cancel_requested = false;
-        if (!tcp_open(ctx, ctx.c("edit_comm_ip").text(), ctx.c("spin_comm_tcp_port").position(), 30000)) return;
+        const LinkSettings settings = link_settings_from_components(ctx);
+        if (!tcp_open(ctx, QString::fromStdString(settings.tcp_host), settings.tcp_port, 30000)) return;
         opened_here = true;
     }
     auto open = [&] { return sock.state() == QAbstractSocket::ConnectedState; };

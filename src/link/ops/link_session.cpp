@@ -6,6 +6,7 @@
 #include "app/ticks.h"
 #include "link/com_log.h"
 #include "link/ops/session.h"
+#include "link/ops/session_internal.h"
 
 namespace ondrel {
 namespace {
@@ -61,9 +62,13 @@ LinkSession& links(AppContext& ctx) {
     return ctx.vm.add_session_object(new LinkSession(ctx));
 }
 
-LinkKind link_kind(const AppContext& ctx) {
-    return ctx.state.use_tcp ? LinkKind::Tcp : ctx.state.use_modem ? LinkKind::Modem : LinkKind::Serial;
+void set_link_state(AppContext& ctx, LinkState state) {
+    if (ctx.state.link.state == state) return;
+    ctx.state.link.state = state;
+    emit links(ctx).state_changed();
 }
+
+LinkKind link_kind(const AppContext& ctx) { return ctx.state.link.transport; }
 
 QString reply_message(const AppContext& ctx, std::int32_t code) {
     return QString::fromStdString(reply_code_message(code, link_kind(ctx)));
@@ -129,8 +134,9 @@ void LinkSession::mdm_port_close() {
     set_link_status(ctx, "MODEM Not Connected");
     com232_state = -1;
     modem_state = 0;
-    ctx.state.versions_queried = false;
-    ctx.state.session.dialling = false;
+    ctx.state.link.versions_queried = false;
+    // A dial waiting for its call ends with the port.
+    if (ctx.state.link.state == LinkState::Connecting) set_link_state(ctx, LinkState::Closed);
     ctx.state.session.hang_up_requested = false;
     enable_link_buttons(ctx, true);
 }
@@ -140,13 +146,16 @@ void LinkSession::mdm_connect(int speed) {
     terminal_line(ctx, "MODEM Connected at " + QString::number(speed));
     set_link_status(ctx, "MODEM Connected at " + QString::number(speed) + " BAUD");
     modem_state = 1;
-    ctx.state.session.dialling = false;
     ctx.state.session.hang_up_requested = false;
     enable_link_buttons(ctx, false);
+    // The call is up; the unit behind it is probed.
+    set_link_state(ctx, LinkState::Connecting);
     bool answered = probe_unit(ctx) || probe_unit(ctx);
     // Without its versions no operation may go on; the version query has said why.
-    ctx.state.link_ok = answered && query_versions(ctx, true);
-    ctx.state.versions_queried = ctx.state.link_ok;
+    const LinkState reached =
+        answered ? session_detail::state_after(session_detail::ask_versions(ctx, true)) : LinkState::Closed;
+    set_link_state(ctx, reached);
+    ctx.state.link.versions_queried = reached != LinkState::Closed;
 }
 
 void LinkSession::mdm_fail(const QString& reason) {
@@ -154,8 +163,8 @@ void LinkSession::mdm_fail(const QString& reason) {
     terminal_line(ctx, reason);
     set_link_status(ctx, "MODEM Error, Not Connected");
     modem_state = 0;
-    ctx.state.versions_queried = false;
-    ctx.state.link_ok = false;
+    ctx.state.link.versions_queried = false;
+    set_link_state(ctx, LinkState::Closed);
     ctx.state.session.hang_up_requested = false;
     enable_link_buttons(ctx, true);
     // A failed call releases the line: the port closes, which also ends a dial wait.
@@ -166,7 +175,7 @@ void LinkSession::mdm_fail(const QString& reason) {
 void LinkSession::com232_trigger_avail() {
     QByteArray bytes = com232.readAll();
     if (bytes.isEmpty()) return;
-    if (ctx.state.use_modem && modem.reads_answers()) {
+    if (ctx.state.link.is_modem() && modem.reads_answers()) {
         bytes = modem.feed(bytes);
         if (bytes.isEmpty()) return;
     }

@@ -70,10 +70,17 @@ public:
 
     // Handles received serial bytes (the port's data, or a modem call's data).
     void serial_received(const QByteArray& bytes);
+
+signals:
+    // The connection's state changed (set_link_state).
+    void state_changed();
 };
 
 // The link components of this application context.
 LinkSession& links(AppContext& ctx);
+
+// Moves the connection to a new state and tells those watching it (the status bar's indicator).
+void set_link_state(AppContext& ctx, LinkState state);
 
 // The transport selected, for the messages that name it.
 LinkKind link_kind(const AppContext& ctx);

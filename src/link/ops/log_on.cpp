@@ -32,10 +32,12 @@ std::int32_t log_on(AppContext& ctx, const QString& password) {
     std::uint32_t tick = tick_ms();
     Bytes block = build_password_block(password.toLocal8Bit().toStdString(), tick,
                                        password_filler(own_executable().toLocal8Bit().toStdString(), tick));
-    Bytes reply;
-    send_command(ctx, build_binary_frame_at(cmd::kLogOn, block, 0, 1, tick), 1, reply, 0, kFirstSessionNumber);
-    std::int32_t code = ctx.state.last_reply_code;
-    if (code >= kFirstSessionNumber) return code;
+    const std::int32_t code =
+        send_command(ctx, build_binary_frame_at(cmd::kLogOn, block, 0, 1, tick), 1, 0, kFirstSessionNumber).code;
+    if (code >= kFirstSessionNumber) {
+        if (ctx.state.link.state == LinkState::Connected) set_link_state(ctx, LinkState::LoggedOn);
+        return code;
+    }
     QString message = reply_message(ctx, code);
     tell(ctx, message.isEmpty() ? kLogonError : message, kCommErrorTitle);
     return code;
@@ -46,6 +48,7 @@ void log_off(AppContext& ctx, std::int32_t session) {
     Bytes reply;
     auto number = static_cast<std::uint32_t>(session);
     send_command(ctx, build_number_frame(cmd::kLogOff, 4, number, 0, number), 1, reply, 7000, 0);
+    if (ctx.state.link.state == LinkState::LoggedOn) set_link_state(ctx, LinkState::Connected);
 }
 
 }  // namespace ondrel

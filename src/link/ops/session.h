@@ -3,6 +3,10 @@
 // retries and time-outs, cancelling, disconnecting and dropping an idle link; and the transports
 // beneath it (serial port, AT modem, TCP socket, FTP client).
 //
+// The connection (AppState::link) holds the selected transport and the link's state; the connect
+// takes the unit's address as LinkSettings, which the window reads from the main page
+// (link_settings_from_components) and the command line builds from its options.
+//
 // View-model components used: main page "edit_comm_device", "btn_select_comm_dev", "edit_comm_ip",
 // "spin_comm_tcp_port", "edit_comm_tel_num", "edit_comm_password", "cb_remember_password",
 // "btn_connect", "btn_disconnect"; "main_status_bar" (line 0); "pgcMain"; the message dialog
@@ -14,7 +18,8 @@
 // (idle-link tick, dialling, the dialog button's role, the terminal's direction) are typed fields of
 // AppState::session.
 //
-// Sources: exchanges.cpp (the command exchange), connect.cpp, unit_versions.cpp, log_on.cpp,
+// Sources: exchanges.cpp (the command exchange), connect.cpp, link_settings_page.cpp (the main page's
+// link settings), unit_versions.cpp, log_on.cpp,
 // disconnect.cpp (disconnect, cancel, idle link), transports.cpp, link_session.cpp (the link objects
 // and their notifications), unit_operation.cpp (the operation pattern).
 #pragma once
@@ -25,6 +30,7 @@
 
 #include "app/ops/app_context.h"
 #include "config/bytes.h"
+#include "link/link_settings.h"
 #include "link/ops/unit_operation.h"
 
 namespace ondrel {
@@ -34,6 +40,15 @@ namespace ondrel {
 // Applies a remembered communications device text: "Ethernet TCP Port", "Direct to COM" and a port
 // number, the name of a modem, or empty (serial port 1).
 void select_transport(AppContext& ctx, const QString& device_text);
+// Selects the settings' transport, serial port (pointed at their device, when they name one) or
+// modem; a serial unit known to run at 38,400 baud gets its port opened at that speed.
+void use_link_settings(AppContext& ctx, const LinkSettings& settings);
+// The main page's link settings: the selected transport and port, the IP address and TCP port, the
+// telephone number and the password.
+LinkSettings link_settings_from_components(AppContext& ctx);
+// Selects the settings and shows them on the main page (the communications device text, the address
+// or the telephone number), where the operations that read the page take them.
+void show_link_settings(AppContext& ctx, const LinkSettings& settings);
 // Selects the transport from the communications device text of the main information block.
 void apply_comm_device(AppContext& ctx);
 // "SELECT": the operator chooses serial/modem or Ethernet, then the port or modem.
@@ -68,8 +83,11 @@ void close_links(AppContext& ctx);
 
 // ---- The session ----
 
-// "Connect" (ConnectClick): opens the selected transport, probes the unit, learns its frame kind
-// and queries its versions. The result is state.link_ok.
+// Connects to the unit the settings name: opens the transport, probes the unit, learns its frame
+// kind and queries its versions. The result is state.link.state: Connected (BootLoader for a unit in
+// its boot loader when state.link.accepts_boot_loader), else Closed.
+void connect_unit(AppContext& ctx, const LinkSettings& settings);
+// "Connect" (ConnectClick): connect_unit with the main page's settings.
 void click_connect(AppContext& ctx);
 // "Disconnect": drops the link (TCP closed, modem hung up, serial port closed).
 void click_disconnect(AppContext& ctx);
@@ -83,10 +101,12 @@ bool probe_unit(AppContext& ctx);
 // Queries the unit's versions into the board information record. False when the unit did not answer:
 // the operator has been told, the record keeps what it held, and the link must not be used.
 bool query_versions(AppContext& ctx, bool show_warnings);
-// Logs on with the password; the result is the session number (1,000 or more) or the reply code.
+// Logs on with the password; the result is the session number (1,000 or more, the link then
+// LoggedOn) or the reply code.
 std::int32_t log_on(AppContext& ctx, const QString& password);
 void log_off(AppContext& ctx, std::int32_t session);
-// Plain TCP connect without probe.
+// Plain TCP connect without probe: the link is Connected (BootLoader when a boot loader is accepted,
+// since the callers have just sent the unit there) or Closed.
 bool tcp_connect_to(AppContext& ctx, std::uint32_t ip, std::uint16_t port, int timeout_ms);
 
 // No lowest acceptable reply code.
@@ -96,6 +116,14 @@ inline constexpr std::int32_t kAnyReplyCode = -1;
 // without one), or empty when none came or the code is below lowest_code (when that is 0 or more).
 void send_command(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms,
                   std::int32_t lowest_code = kAnyReplyCode);
+// The reply code (as state.last_reply_code) and the payload of one exchange.
+struct Exchange {
+    std::int32_t code = 0;
+    Bytes payload;
+};
+// send_command returning its result.
+Exchange send_command(AppContext& ctx, const Bytes& frame, int retries, int timeout_ms,
+                      std::int32_t lowest_code = kAnyReplyCode);
 // As send_command on the binary exchanges; returns the reply code, or value when no reply came. A
 // reply without payload leaves the reply empty. state.last_reply_code is not touched.
 std::int32_t send_command_code(AppContext& ctx, const Bytes& frame, Bytes& reply, int timeout_ms,

@@ -34,6 +34,21 @@ inline bool exchange_arguments_ok(std::size_t frame_size, std::size_t shortest, 
     return frame_size >= shortest && timeout >= 10 && timeout <= kMaxTimeout && retries >= 0 && retries <= 5;
 }
 
+// How a probed unit answered the version query: with its versions, not at all from its boot loader
+// (when the connection accepts one), or not at all.
+enum class VersionAnswer { Answered, BootLoader, Silent };
+// query_versions, telling a boot loader's silence from a unit's.
+VersionAnswer ask_versions(AppContext& ctx, bool show_warnings);
+// The state a probed unit's answer leaves the link in.
+inline LinkState state_after(VersionAnswer answer) {
+    switch (answer) {
+        case VersionAnswer::Answered: return LinkState::Connected;
+        case VersionAnswer::BootLoader: return LinkState::BootLoader;
+        case VersionAnswer::Silent: break;
+    }
+    return LinkState::Closed;
+}
+
 // The message dialog's "CANCEL" button in its connect role.
 inline void show_cancel_button(AppContext& ctx) {
     ctx.c("btnEXT").setCaption("CANCEL");

@@ -74,21 +74,42 @@ void select_transport(AppContext& ctx, const QString& device_text) {
     LinkSession& link = links(ctx);
     AppState& st = ctx.state;
     ctx.c("edit_comm_device").setText(device_text);
-    st.use_modem = st.use_tcp = false;
+    st.link.transport = Transport::Serial;
     st.binary_frames = true;
     link.modem_device.clear();
     link.port_number = 1;
     link.telephony_on = false;
     CommDevice d = parse_comm_device(s(device_text));
     switch (d.kind) {
-        case LinkKind::Tcp: st.use_tcp = true; break;
-        case LinkKind::Serial: link.port_number = d.port; break;
-        case LinkKind::Modem:
+        case Transport::Tcp: st.link.transport = Transport::Tcp; break;
+        case Transport::Serial: link.port_number = d.port; break;
+        case Transport::Modem:
             link.modem_device = device_text;
             link.telephony_on = true;
             link.port_number = modem_port_of(ctx, device_text);
-            st.use_modem = true;
+            st.link.transport = Transport::Modem;
             break;
+    }
+}
+
+void use_link_settings(AppContext& ctx, const LinkSettings& settings) {
+    LinkSession& link = links(ctx);
+    ctx.state.link.transport = settings.transport;
+    if (settings.transport == Transport::Tcp) return;
+    // The session's serial and modem marks change only for a transport that uses them, so a transport
+    // switched for a while (an Ethernet tool) leaves the operator's modem as it was.
+    link.port_number = settings.serial_port;
+    if (settings.transport == Transport::Modem) {
+        link.modem_device = QString::fromStdString(settings.modem_name);
+        link.telephony_on = true;
+    }
+    const QString device = QString::fromStdString(settings.serial_device);
+    if (!device.isEmpty() && device != serial_port_path(settings.serial_port))
+        set_serial_port_path(settings.serial_port, device);
+    // Already at the fast speed: the connect probes the unit at once.
+    if (settings.transport == Transport::Serial && settings.serial_speed == 38400 && !link.com232.isOpen()) {
+        set_serial_speed(ctx, settings.serial_speed);
+        serial_open(ctx);
     }
 }
 
@@ -99,7 +120,7 @@ void click_select_comm_dev(AppContext& ctx) {
     AppState& st = ctx.state;
     MainInfoBlock& m = ctx.cfg().main_info;
     QString remembered = link.modem_device;
-    st.use_modem = st.use_tcp = false;
+    st.link.transport = Transport::Serial;
     st.binary_frames = true;
     ctx.c("pgcMain").setEnabled(false);
     Component& choice = ctx.c("radComSel");
@@ -107,21 +128,21 @@ void click_select_comm_dev(AppContext& ctx) {
     if (choice.itemIndex() < 0) choice.setItemIndex(0);
     ctx.c("btnComSel").setCaption("ACCEPT");
     run_dialog_panel(ctx, "pnlComSel", "btnComSel");
-    st.use_tcp = choice.itemIndex() == 1;
+    if (choice.itemIndex() == 1) st.link.transport = Transport::Tcp;
     ctx.c("pgcMain").setEnabled(true);
 
     QString device = ctx.c("edit_comm_device").text();
     bool changed = false;
-    if (st.use_tcp) {
+    if (st.link.is_tcp()) {
         device = q(std::string(kTcpDeviceText));
     } else {
         link.modem_device.clear();
         auto chosen = choose_serial_device(ctx);
         if (!chosen) {
             link.modem_device = remembered;
-            st.use_modem = !remembered.isEmpty();
+            if (!remembered.isEmpty()) st.link.transport = Transport::Modem;
         } else if (!chosen->modem.isEmpty()) {
-            st.use_modem = true;
+            st.link.transport = Transport::Modem;
             link.modem_device = device = chosen->modem;
             if (m.modem_port != chosen->port) {
                 m.modem_port = static_cast<std::uint16_t>(chosen->port);
@@ -183,7 +204,7 @@ bool serial_open(AppContext& ctx) {
 
 void serial_close(AppContext& ctx) {
     LinkSession& link = links(ctx);
-    if (dialog_showing(ctx)) ctx.state.versions_queried = false;
+    if (dialog_showing(ctx)) ctx.state.link.versions_queried = false;
     bool was_open = link.com232.isOpen();
     if (was_open) link.com232.close();
     if (was_open || link.com232_state == 1) {
@@ -298,7 +319,7 @@ void close_links(AppContext& ctx) {
     if (link.modem.in_call()) link.modem.hang_up();
     serial_close(ctx);
     if (link.com_ftp.state() != FtpClient::kDisconnected) link.com_ftp.disconnect_now();
-    ctx.state.link_ok = false;
+    set_link_state(ctx, LinkState::Closed);
 }
 
 }  // namespace ondrel

@@ -8,7 +8,7 @@ namespace ondrel {
 
 UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on) : ctx_(ctx) {
     click_connect(ctx);
-    if (!ctx.state.link_ok) return;
+    if (!ctx.state.link.linked()) return;
     connected_ = true;
     ctx.c("pgcMain").setEnabled(false);
     ctx.c("lblULoad").setCaption(busy_text);
@@ -17,7 +17,7 @@ UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool wit
     ctx.c("Tondrel_dialog_wnd").setVisible(true);
     if (ctx.cfg().config_changed) save_changed_blocks(ctx);
     if (with_log_on) {
-        session_ = log_on(ctx, ctx.c("edit_comm_password").text());
+        session_ = log_on(ctx, QString::fromStdString(link_settings_from_components(ctx).password));
         if (session_ < kFirstSessionNumber) return;
     }
     ready_ = true;
@@ -25,8 +25,8 @@ UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool wit
 
 UnitOperation::~UnitOperation() {
     if (!connected_) return;
-    if (ctx_.state.link_ok && session_ > 0) log_off(ctx_, session_);
-    if (ctx_.state.use_tcp) click_disconnect(ctx_);
+    if (ctx_.state.link.linked() && session_ > 0) log_off(ctx_, session_);
+    if (ctx_.state.link.is_tcp()) click_disconnect(ctx_);
     ctx_.c("pnlULoad").setVisible(false);
     ctx_.c("Tondrel_dialog_wnd").setVisible(false);
     ctx_.c("pgcMain").setEnabled(true);

@@ -25,6 +25,10 @@ const QString kVersionQueryFailed =
 }  // namespace
 
 bool query_versions(AppContext& ctx, bool show_warnings) {
+    return ask_versions(ctx, show_warnings) != VersionAnswer::Silent;
+}
+
+VersionAnswer session_detail::ask_versions(AppContext& ctx, bool show_warnings) {
     AppState& st = ctx.state;
     BoardInfoBlock& board = ctx.cfg().board_info;
     const BoardInfoBlock kept = board;
@@ -39,9 +43,9 @@ bool query_versions(AppContext& ctx, bool show_warnings) {
         // Versions of zero would pass for a real unit's: the record keeps what it held, and the
         // caller does not go on.
         board = kept;
-        if (st.connecting_to_boot_loader) return true;
+        if (st.link.accepts_boot_loader) return VersionAnswer::BootLoader;
         if (!st.gui_loading) tell(ctx, kVersionQueryFailed, kCommErrorTitle);
-        return false;
+        return VersionAnswer::Silent;
     }
     board.from_unit_image(reply);
     if (board.firmware_version < 0x6005B) {
@@ -74,13 +78,13 @@ bool query_versions(AppContext& ctx, bool show_warnings) {
         board.changed = true;
         ctx.cfg().config_changed = true;
     }
-    if (!show_warnings || st.gui_loading) return true;
+    if (!show_warnings || st.gui_loading) return VersionAnswer::Answered;
     // Warnings only: the operation goes on with the unit as it is (an upgrade is what such a unit needs).
     if (board.firmware_version < 0x6005D || board.firmware_version > 0x90000)
         show_caution(ctx.op, kFirmwareVersionError, "Ondrel Version Error");
     if (board.has_network_card() && board.card_version < 0x30008)
         show_caution(ctx.op, kCardVersionError, "Torvel Version Error");
-    return true;
+    return VersionAnswer::Answered;
 }
 
 }  // namespace ondrel

@@ -95,7 +95,7 @@ public:
     void step() { ctx_.c("barUload").setPosition(ctx_.c("barUload").position() + 1); }
 
     ~UploadPanel() {
-        if (ctx_.state.use_tcp && ctx_.state.link_ok) click_disconnect(ctx_);
+        if (ctx_.state.link.is_tcp() && ctx_.state.link.linked()) click_disconnect(ctx_);
         QObject::disconnect(abort_click_);
         abort_.setVisible(false);
         abort_.setTag(0);
@@ -254,7 +254,7 @@ std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection se
 
 AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {
     AudioUploadResult result;
-    if (!ctx.state.use_tcp) {
+    if (!ctx.state.link.is_tcp()) {
         error(ctx, kEthernetOnlyText, kAudioTitle);
         return result;
     }
@@ -276,7 +276,7 @@ AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {
     remaining = std::min(remaining, section_max_bytes(section));
 
     click_connect(ctx);
-    if (!ctx.state.link_ok) return result;
+    if (!ctx.state.link.linked()) return result;
     if (ctx.cfg().board_info.firmware_version < kAudioUploadMinFirmware) {
         error(ctx, kOldFirmwareText, kAudioTitle);
         return result;

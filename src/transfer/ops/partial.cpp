@@ -39,7 +39,7 @@ bool send_one(AppContext& ctx, CommandCode code, const Bytes& payload, std::uint
     Bytes frame = build_binary_frame(code, payload, value, 0);
     Bytes reply;
     send_command(ctx, frame, 1, reply, 0, lowest);
-    if (reply.empty() && modem_resend && ctx.state.use_modem && ctx.state.last_reply_code == kReplyNoReply)
+    if (reply.empty() && modem_resend && ctx.state.link.is_modem() && ctx.state.last_reply_code == kReplyNoReply)
         send_command(ctx, frame, 1, reply, 0, lowest);
     return !reply.empty();
 }
@@ -100,7 +100,7 @@ bool click_program_ip_cfg(AppContext& ctx) {
                 "Error - Invalid IP Configuration", Operator::Icon::Error);
         return false;
     }
-    if (!ctx.state.use_tcp && !cfg.board_info.has_network_card()) return true;
+    if (!ctx.state.link.is_tcp() && !cfg.board_info.has_network_card()) return true;
     if (!send_one(ctx, kCardWriteIpTrio, card.ip_trio_image(), 0, kAnyReplyCode, true)) {
         report_failure(ctx, "An Error Occurred while Configuring the IP Address", "Set IP Address Failed");
         return false;
@@ -120,7 +120,7 @@ bool click_program_user_defaults(AppContext& ctx) {
                                "Set User Account Defaults"))
         return false;
     // A direct serial link takes the command without a session.
-    UnitOperation op(ctx, kWaitText, ctx.state.use_modem || ctx.state.use_tcp);
+    UnitOperation op(ctx, kWaitText, ctx.state.link.is_remote());
     if (!op.ready()) return false;
     Bytes payload(4, 0);
     put_be32(payload, 0, kUserDefaultsValue);

@@ -249,7 +249,7 @@ bool program_checked(TransferRun& run, SessionAfterConnect& session, bool& start
     SiteConfig& cfg = ctx.cfg();
     query_versions(ctx, false);
     const BoardInfoBlock& board = cfg.board_info;
-    run.network_path = ctx.state.use_tcp || board.has_network_card();
+    run.network_path = ctx.state.link.is_tcp() || board.has_network_card();
     run.activate_debug_tab();
     int maximum = 11;
     if (run.network_path) {

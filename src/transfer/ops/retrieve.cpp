@@ -518,7 +518,7 @@ TransferOutcome click_query_config(AppContext& ctx) {
             run.activate_debug_tab();
             const BoardInfoBlock& board = ctx.cfg().board_info;
             run.old_firmware = board.firmware_version <= kLastOldFirmware;
-            run.network_path = ctx.state.use_tcp || board.has_network_card();
+            run.network_path = ctx.state.link.is_tcp() || board.has_network_card();
             run.show_busy(kRetrievingText);
             run.start_progress(run.network_path ? 46 : 9);
             if (run.old_firmware || session.log_on()) {

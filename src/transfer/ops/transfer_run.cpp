@@ -57,7 +57,7 @@ Bytes TransferRun::ask(CommandCode code, const Bytes& payload, std::uint32_t val
         return reply;
     }
     send_command(ctx, frame, retries, reply, timeout_ms, lowest);
-    if (reply.empty() && modem_resend && ctx.state.use_modem && ctx.state.last_reply_code == kReplyNoReply)
+    if (reply.empty() && modem_resend && ctx.state.link.is_modem() && ctx.state.last_reply_code == kReplyNoReply)
         send_command(ctx, frame, retries, reply, timeout_ms, lowest);
     return reply;
 }
@@ -87,7 +87,7 @@ void TransferRun::activate_debug_tab() {
 }
 
 SessionAfterConnect::~SessionAfterConnect() {
-    if (ctx_.state.link_ok && session_ > 0) log_off(ctx_, session_);
+    if (ctx_.state.link.linked() && session_ > 0) log_off(ctx_, session_);
 }
 
 bool SessionAfterConnect::log_on() {
