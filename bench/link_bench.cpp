@@ -42,7 +42,7 @@ struct TcpUnit {
 
 void BM_SendCommandRoundTrip(benchmark::State& state) {
     TcpUnit t;
-    if (!t.ctx.state.link_ok) state.SkipWithError("no link");
+    if (!t.ctx.state.link.linked()) state.SkipWithError("no link");
     Bytes reply;
     for (auto _ : state) {
         send_command(t.ctx, build_binary_frame(cmd::kProbe, {}, 0, 0), 0, reply, 2000, 0);

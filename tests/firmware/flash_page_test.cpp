@@ -85,6 +85,31 @@ TEST_F(FlashPageTest, ARefusedRecordIsCaughtByTheReadBack) {
                                        "image: at 0x030040 it reads 0xFF where the image has 0x03 (192 bytes differ)");
 }
 
+// The busy panel's "ABORT" stops the send at the next command, and the panel rests afterwards.
+TEST_F(FlashPageTest, AbortStopsTheSend) {
+    serial_unit();
+    const std::string path = ctx().folders.app_folder + "app.mot";
+    {
+        std::ofstream mot(path, std::ios::binary);
+        mot << "S00600004844521B\r\n";
+        for (std::uint32_t at = 0; at < 1024; at += 32)
+            mot << firmware::format_srecord(2, 0x30000 + at, Bytes(32, static_cast<std::uint8_t>(at / 32 + 1))) << "\r\n";
+        mot << "S804000000FB\r\n";
+    }
+    app.op.files.push_back(QString::fromStdString(path));
+    ASSERT_TRUE(btnSRecClick(ctx()));
+    QObject::connect(&c("barUload"), &Component::changed, &c("barUload"), [this] {
+        if (c("barUload").position() == 5 && c("btnFAbort").visible()) c("btnFAbort").click();
+    });
+    EXPECT_EQ(btnFlashClick(ctx()), -2);
+    EXPECT_EQ(app.op.titles(), std::vector<QString>{"FLASH Programming Aborted"});
+    EXPECT_LT(c("barUload").position(), c("barUload").max());
+    EXPECT_FALSE(c("pnlULoad").visible());
+    EXPECT_FALSE(c("btnFAbort").visible());
+    EXPECT_EQ(c("btnFAbort").tag(), 0);
+    EXPECT_TRUE(c("pgcMain").enabled());
+}
+
 TEST_F(FlashPageTest, ARefusedFileLeavesOnlyTheErrorText) {
     const QString path = QString::fromStdString(ctx().folders.app_folder + "three.mot");
     std::ofstream(path.toStdString()) << "S00600004844521B\r\nS2070300000102038E\r\nS804000000FB\r\n";

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "alerts/ops/cap_message.h"
+#include "app/ops/busy_panel.h"
 #include "app/ops/event_pump.h"
 #include "app/ticks.h"
 #include "link/frames.h"
@@ -59,36 +60,22 @@ void pause_ms(int ms) {
 
 QString executable_file(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
-// One run from a fresh connection to the clean-up, which runs on every way out.
+// One run from a fresh connection to the clean-up, which runs on every way out: the link is dropped
+// first, then the busy panel is put back.
 class CapRun {
 public:
-    explicit CapRun(AppContext& ctx) : ctx_(ctx), abort_(ctx.c("btnFAbort")) {
-        ctx_.c("pgcMain").setEnabled(false);
-        ctx_.c("lblULoad").setCaption(kConvertingText);
-        abort_.setTag(0);
-        Component* a = &abort_;
-        click_ = QObject::connect(a, &Component::clicked, a, [a] { a->setTag(1); });
-        ctx_.c("lblULoad").setCaption("... Wait a Moment ...\nUploading CAP Alert");
-        ctx_.c("barUload").setPosition(0);
-        abort_.setVisible(true);
-        ctx_.c("pnlULoad").setVisible(true);
-        ctx_.c("Tondrel_dialog_wnd").setVisible(true);
+    explicit CapRun(AppContext& ctx) : ctx_(ctx), panel_(ctx, "... Wait a Moment ...\nUploading CAP Alert") {
+        panel_.bar().setPosition(0);
     }
     CapRun(const CapRun&) = delete;
     CapRun& operator=(const CapRun&) = delete;
     ~CapRun() {
         end_session();
         click_disconnect(ctx_);
-        QObject::disconnect(click_);
-        abort_.setVisible(false);
-        abort_.setTag(0);
-        ctx_.c("pnlULoad").setVisible(false);
-        ctx_.c("Tondrel_dialog_wnd").setVisible(false);
-        ctx_.c("lblULoad").setCaption("... Wait a Moment ...\nUploading Data");
-        ctx_.c("pgcMain").setEnabled(true);
     }
 
-    bool aborted() const { return abort_.tag() != 0; }
+    BusyPanel& panel() { return panel_; }
+    bool aborted() const { return panel_.aborted(); }
     bool begin_session() {
         session_ = log_on(ctx_, ctx_.c("edit_comm_password").text());
         return session_ >= kFirstSessionNumber;
@@ -111,8 +98,7 @@ public:
 
 private:
     AppContext& ctx_;
-    Component& abort_;
-    QMetaObject::Connection click_;
+    BusyPanel panel_;
     std::int32_t session_ = 0;
 };
 
@@ -152,7 +138,7 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
         return false;
     }
     QTcpSocket& sock = links(ctx).com_tcp;
-    Component& bar = ctx.c("barUload");
+    BusyPanel& panel = run.panel();
     const QString ip = ctx.c("edit_comm_ip").text();
     const int port = static_cast<int>(ctx.cfg().network_card.main_settings.audio_port);
     tcp_close(ctx, 10);
@@ -190,14 +176,14 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
             run.fail(kReplyCannotConnect, kRecordFailed);
             return false;
         }
-        if (bar.position() < bar.max()) bar.setPosition(bar.position() + 1);
+        panel.step();
         remaining -= static_cast<std::uint32_t>(want);
         if (loop) {
             pause_ms(kLoopPauseMs);
             if (remaining < kCapStreamBlock) {
                 file.seek(0);
                 remaining = length;
-                bar.setPosition(1);
+                panel.bar().setPosition(1);
             }
         }
     }
@@ -269,12 +255,10 @@ bool send_cap_alert(AppContext& ctx, CapSendPlan plan) {
     for (const Stream& s : {Stream{false, plan.english_raw, lengths.english},
                             Stream{true, plan.spanish_raw, lengths.spanish}}) {
         if (s.length == 0) continue;
-        Component& bar = ctx.c("barUload");
-        bar.setMax(static_cast<int>(s.length / kCapStreamBlock + 2));
-        bar.setPosition(2);
-        ctx.c("lblULoad").setCaption(s.spanish ? "... Wait a Moment ...\nUploading Spanish Audio"
-                                     : loop    ? "... Wait a Moment ...\nStreaming EAN Audio"
-                                               : "... Wait a Moment ...\nUploading English Audio");
+        run.panel().set_bar(static_cast<int>(s.length / kCapStreamBlock + 2), 2);
+        run.panel().set_message(s.spanish ? "... Wait a Moment ...\nUploading Spanish Audio"
+                                : loop    ? "... Wait a Moment ...\nStreaming EAN Audio"
+                                          : "... Wait a Moment ...\nUploading English Audio");
         if (s.spanish) {
             tcp_close(ctx, 10);
             ctx.state.cancel_requested = false;
@@ -344,18 +328,17 @@ bool install_cap_audio(AppContext& ctx, bool spanish, const std::optional<Conver
 }  // namespace
 
 std::optional<ConvertedAudio> convert_cap_audio(AppContext& ctx, const QString& file, bool from_message) {
-    Component& dialog = ctx.c("Tondrel_dialog_wnd");
-    Component& panel = ctx.c("pnlULoad");
-    Component& text = ctx.c("lblULoad");
-    Component& pages = ctx.c("pgcMain");
-    const bool dialog_was = dialog.visible(), panel_was = panel.visible(), pages_were = pages.enabled();
-    const QString text_was = text.caption();
-    // The operator sees what the wait is for while the converter runs.
+    // The operator sees what the wait is for while the converter runs; the converter cannot be stopped,
+    // so the panel has no "ABORT".
+    std::optional<BusyPanel> panel;
     auto show = [&](bool on) {
-        text.setCaption(on ? kConvertingText : text_was);
-        panel.setVisible(on || panel_was);
-        dialog.setVisible(on || dialog_was);
-        pages.setEnabled(!on && pages_were);
+        if (on) {
+            BusyPanel::Options options;
+            options.abort = false;
+            panel.emplace(ctx, kConvertingText, options);
+        } else {
+            panel.reset();
+        }
     };
     std::optional<ConvertedAudio> converted;
     if (from_message) {

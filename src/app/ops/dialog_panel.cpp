@@ -4,15 +4,18 @@
 
 namespace ondrel {
 
-int run_dialog_panel(AppContext& ctx, const QString& panel, const QString& accept) {
-    ctx.c(accept).setTag(0);
+int run_dialog_panel(AppContext& ctx, const QString& panel, const QString& accept, const DialogPanelOptions& options) {
+    Component& answer = ctx.c(accept);
+    answer.setTag(0);
     ctx.c(panel).setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    ctx.c(options.dialog).setVisible(true);
     if (ctx.op) ctx.op->panel_shown(panel);
-    EventPump::wait_until([&] { return ctx.c(accept).tag() != 0; }, -1);
-    ctx.c(panel).setVisible(false);
-    ctx.c("Tondrel_dialog_wnd").setVisible(false);
-    return ctx.c(accept).tag();
+    EventPump::wait_until([&] { return answer.tag() != 0; }, -1);
+    if (options.hide_when_answered) {
+        ctx.c(panel).setVisible(false);
+        ctx.c(options.dialog).setVisible(false);
+    }
+    return answer.tag();
 }
 
 }  // namespace ondrel

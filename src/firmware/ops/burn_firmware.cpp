@@ -192,7 +192,8 @@ bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const 
     ctx.c("mmoRXtx").setLines({});
     bool ok = false;
     {
-        burn::BusyDialog busy(ctx, "... Wait a Moment ...\nProgramming " + QString(kind.name) + " Firmware");
+        BusyPanel busy(ctx, "... Wait a Moment ...\nProgramming " + QString(kind.name) + " Firmware");
+        busy.set_bar(100, 0);
         ok = card ? burn::upload_card_firmware(ctx, source->entry >= 0 ? &source->package : nullptr, source->entry,
                                                source->file, busy)
                   : program_mainboard(ctx, kind, *source, verify);

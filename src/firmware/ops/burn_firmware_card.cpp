@@ -24,8 +24,8 @@ bool log_on(AppContext& ctx, std::uint32_t ip) {
 
 // The progress bar steps once per install step until full; the card installs meanwhile. "ABORT" only
 // ends the waiting.
-void wait_for_install(AppContext& ctx, const BusyDialog& busy) {
-    Component& bar = ctx.c("barUload");
+void wait_for_install(const BusyPanel& busy) {
+    Component& bar = busy.bar();
     while (bar.position() < bar.max() && !busy.aborted()) {
         EventPump::wait_until([&] { return busy.aborted(); }, card_ftp().install_step_ms);
         bar.setPosition(bar.position() + 1);
@@ -35,13 +35,13 @@ void wait_for_install(AppContext& ctx, const BusyDialog& busy) {
 }  // namespace
 
 bool upload_card_firmware(AppContext& ctx, const firmware::FirmwarePackage* package, int entry, const QString& file,
-                          const BusyDialog& busy) {
+                          const BusyPanel& busy) {
     if (!ctx.state.link.is_tcp()) {
         tell(ctx, kCardNeedsEthernet, kBurnTitle);
         return false;
     }
     const std::uint32_t ip = main_page_tcp_link(ctx).ip;
-    Component& bar = ctx.c("barUload");
+    Component& bar = busy.bar();
     bar.setMax(60);
     bar.setPosition(1);
     if (!log_on(ctx, ip)) {
@@ -89,7 +89,7 @@ bool upload_card_firmware(AppContext& ctx, const firmware::FirmwarePackage* pack
     }
     bar.setPosition(bar.position() + 1);
     ftp_close(ctx, 1000);
-    wait_for_install(ctx, busy);
+    wait_for_install(busy);
     return true;
 }
 

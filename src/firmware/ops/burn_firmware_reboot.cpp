@@ -21,7 +21,8 @@ bool reboot_hardware(AppContext& ctx) {
     bool acknowledged = false;
     bool opened = false;
     {
-        burn::BusyDialog busy(ctx, "... Wait a Moment ...\nRebooting the Encoder/Decoder");
+        BusyPanel busy(ctx, "... Wait a Moment ...\nRebooting the Encoder/Decoder");
+        busy.set_bar(100, 0);
         st.card_probe = true;
         if (st.link.is_tcp()) {
             const BootLoaderLink link = main_page_tcp_link(ctx);

@@ -6,27 +6,6 @@
 
 namespace ondrel::burn {
 
-BusyDialog::BusyDialog(AppContext& ctx, const QString& text) : ctx_(ctx) {
-    ctx.c("pgcMain").setEnabled(false);
-    ctx.c("lblULoad").setCaption(text);
-    ctx.c("barUload").setMax(100);
-    ctx.c("barUload").setPosition(0);
-    ctx.c("barUload").setVisible(true);
-    ctx.c("btnFAbort").setTag(0);
-    ctx.c("btnFAbort").setVisible(true);
-    ctx.c("pnlULoad").setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
-}
-
-BusyDialog::~BusyDialog() {
-    ctx_.c("Tondrel_dialog_wnd").setVisible(false);
-    ctx_.c("pnlULoad").setVisible(false);
-    ctx_.c("btnFAbort").setVisible(false);
-    ctx_.c("pgcMain").setEnabled(true);
-}
-
-bool BusyDialog::aborted() const { return ctx_.c("btnFAbort").tag() != 0; }
-
 QString temporary_folder(AppContext& ctx) { return QString::fromStdString(ctx.folders.app_folder) + "tmpdat/"; }
 
 QString extract_to_temporary(AppContext& ctx, const firmware::FirmwarePackage& package, int entry, qint64 min_size,

@@ -1,28 +1,15 @@
-// The pieces the advanced firmware utility's operations share: the busy dialog they run under, the
-// operator's messages, pauses, and the temporary folder firmware is extracted into.
+// The pieces the advanced firmware utility's operations share: the operator's messages, pauses, and the
+// temporary folder firmware is extracted into. They run under a BusyPanel.
 #pragma once
 
 #include <QFile>
 #include <QString>
 
 #include "app/ops/app_context.h"
+#include "app/ops/busy_panel.h"
 #include "firmware/firmware_package.h"
 
 namespace ondrel::burn {
-
-// Disables the pages and shows the busy dialog with its progress bar at 0 and its "ABORT" button; the
-// destructor hides it and enables the pages again, on every way out.
-class BusyDialog {
-public:
-    BusyDialog(AppContext& ctx, const QString& text);
-    ~BusyDialog();
-    BusyDialog(const BusyDialog&) = delete;
-    BusyDialog& operator=(const BusyDialog&) = delete;
-    bool aborted() const;
-
-private:
-    AppContext& ctx_;
-};
 
 // A file extracted for one run, deleted when the run ends whatever its outcome.
 class TemporaryFile {
@@ -62,6 +49,6 @@ void pause(int ms);
 // Uploads the network card application (the package entry, or the chosen file) by FTP to the Main
 // page's address. Shows its own failures.
 bool upload_card_firmware(AppContext& ctx, const firmware::FirmwarePackage* package, int entry, const QString& file,
-                          const BusyDialog& busy);
+                          const BusyPanel& busy);
 
 }  // namespace ondrel::burn

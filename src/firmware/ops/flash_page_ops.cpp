@@ -9,6 +9,7 @@
 #include "firmware/ops/bootloader_ops.h"
 #include "firmware/ops/card_ftp.h"
 #include "firmware/ops/srecord_file.h"
+#include "app/ops/busy_panel.h"
 #include "app/ops/component_declarations.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
@@ -25,7 +26,7 @@ const QStringList kOwnComponents = {
     "btnBuildSRec", "cb_flash_verify", "pnlFlashNFO", "btnFlash", "btnFlashX", "pnlFutils", "btnMakeFIPS",
     "btnMakeStates", "srec_list"};
 const QStringList kSharedComponents = {"mmoRXtx", "edTerm", "pgcMain", "pnlULoad", "lblULoad", "barUload",
-                                       "btnFAbort", "cbENterm", "Tondrel_dialog_wnd", "edit_comm_ip",
+                                       "btnFAbort", "cbTerm", "Tondrel_dialog_wnd", "edit_comm_ip",
                                        "spin_comm_tcp_port"};
 
 void declare(AppContext& ctx) {
@@ -76,38 +77,27 @@ private:
     bool ok_ = false;
 };
 
-class BusyDialog {
+// The busy panel of the page's long runs, with the Debug tab brought to the front so that the terminal
+// window shows the exchanges.
+class FlashBusy {
 public:
-    BusyDialog(AppContext& ctx, int max) : ctx_(ctx) {
-        ctx.c("pgcMain").setEnabled(false);
+    FlashBusy(AppContext& ctx, int max) : panel_(ctx, BusyPanel::kRestingMessage, options()) {
         const auto& pages = ViewModel::main_pages();
         for (int i = 0; i < pages.size(); ++i)
             if (pages[i].second.contains("Debug")) ctx.c("pgcMain").setItemIndex(i);
-        ctx.c("barUload").setMax(max);
-        ctx.c("barUload").setPosition(0);
-        ctx.c("barUload").setVisible(true);
-        ctx.c("btnFAbort").setTag(0);
-        ctx.c("btnFAbort").setVisible(true);
-        ctx.c("cbENterm").setVisible(true);
-        ctx.c("pnlULoad").setVisible(true);
-        ctx.c("Tondrel_dialog_wnd").setVisible(true);
-        ctx.c("mmoRXtx").setLines({});
+        panel_.set_bar(max, 0);
     }
-    ~BusyDialog() {
-        ctx_.c("Tondrel_dialog_wnd").setVisible(false);
-        ctx_.c("pnlULoad").setVisible(false);
-        ctx_.c("cbENterm").setVisible(false);
-        ctx_.c("btnFAbort").setVisible(false);
-        ctx_.c("pgcMain").setEnabled(true);
-    }
-    bool aborted() const { return ctx_.c("btnFAbort").tag() != 0; }
-    void step(int by = 1) {
-        Component& bar = ctx_.c("barUload");
-        if (bar.position() < bar.max()) bar.setPosition(std::min(bar.max(), bar.position() + by));
-    }
+    bool aborted() const { return panel_.aborted(); }
+    void step(int by = 1) { panel_.step(by); }
 
 private:
-    AppContext& ctx_;
+    static BusyPanel::Options options() {
+        BusyPanel::Options o;
+        o.terminal_box = true;
+        o.clear_terminal = true;
+        return o;
+    }
+    BusyPanel panel_;
 };
 
 std::vector<std::string> to_lines(const QStringList& l) {
@@ -289,7 +279,7 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
                       std::uint32_t length) {
     declare(ctx);
     AppState& st = ctx.state;
-    BusyDialog busy(ctx, static_cast<int>(length));
+    FlashBusy busy(ctx, static_cast<int>(length));
     QFile out(path);
     qint64 written = 0;
     // The file is created with the first block read, so a dump that reads nothing leaves no empty file
@@ -538,7 +528,7 @@ int btnFlashClick(AppContext& ctx) {
     const int lines = static_cast<int>(ctx.c("srec_list").lines().size());
     int result = -1;
     {
-        BusyDialog busy(ctx, lines + ctx.c("srec_list").tag() + 3);
+        FlashBusy busy(ctx, lines + ctx.c("srec_list").tag() + 3);
         const bool binary = st.binary_frames;
         Bytes reply;
         if (st.binary_frames) {

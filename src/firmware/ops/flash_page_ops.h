@@ -9,7 +9,7 @@
 // panel pnlFlashNFO with btnFlash, btnFlashX; pnlFutils with btnMakeFIPS, btnMakeStates; the loaded
 // list srec_list (Lines: the records, Caption: the file, Tag: sectors to erase); the compile selection
 // page pnlSCompile with cblSCompile, lblSRecDlg, btnSCompile, btnSRECcancel. Shared: mmoRXtx,
-// edTerm, pgcMain, the busy dialog (pnlULoad, lblULoad, barUload, btnFAbort, cbENterm).
+// edTerm, pgcMain, the busy panel (pnlULoad, lblULoad, barUload, btnFAbort, cbTerm).
 #pragma once
 
 #include <QString>

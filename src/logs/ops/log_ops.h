@@ -8,6 +8,11 @@
 // "btnSaveLog" ("SAVE"), "btnClearLog" ("CLEAR"); the check boxes "cbWordWrapEAS" ("Word Wrap") and
 // "cbShowRXLog" ("Show COM RX Log"). The busy panel of the message dialog: "pnlULoad", "lblULoad",
 // "barUload" (Max, Position), "btnFAbort" (Tag: the abort flag), "cbTerm"; "mmoRXtx"; "pgcMain".
+//
+// Sources: log_ops.cpp (the page's handlers and binding), log_download.cpp (the download's unit
+// operation and busy panel), log_download_text.cpp and log_download_coded.cpp (the two kinds of
+// record), log_record_reader.* (one record, asked twice), log_resume.* (where a download resumes),
+// log_file_writer.* (appending to the log file), log_ops_shared.* (what they share).
 #pragma once
 
 #include <QString>

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "app/ops/busy_panel.h"
 #include "app/ops/event_pump.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
@@ -71,43 +72,32 @@ Bytes data_frame(std::uint32_t offset, ByteSpan audio, bool end_flag) {
     return build_binary_frame(kAudioData, payload, 0, 0);
 }
 
-// The busy panel of an upload and the clean-up that runs on every way out of it.
-class UploadPanel {
+// The page control held for the whole upload, the busy panel once the upload starts, and the clean-up
+// that runs on every way out of it: the link dropped, then the panel and the pages put back.
+class UploadRun {
 public:
-    explicit UploadPanel(AppContext& ctx) : ctx_(ctx), abort_(ctx.c("btnFAbort")) {
-        ctx_.c("pgcMain").setEnabled(false);
-        abort_.setTag(0);
-    }
-    UploadPanel(const UploadPanel&) = delete;
-    UploadPanel& operator=(const UploadPanel&) = delete;
+    explicit UploadRun(AppContext& ctx) : ctx_(ctx) { ctx_.c("pgcMain").setEnabled(false); }
+    UploadRun(const UploadRun&) = delete;
+    UploadRun& operator=(const UploadRun&) = delete;
 
-    void show(int max) {
-        Component* abort = &abort_;
-        abort_click_ = QObject::connect(abort, &Component::clicked, abort, [abort] { abort->setTag(1); });
-        ctx_.c("barUload").setMax(max);
-        ctx_.c("barUload").setPosition(1);
-        abort_.setVisible(true);
-        ctx_.c("lblULoad").setCaption(kUploadBusyText);
-        ctx_.c("pnlULoad").setVisible(true);
-        ctx_.c("Tondrel_dialog_wnd").setVisible(true);
+    BusyPanel& show(int max) {
+        panel_.emplace(ctx_, kUploadBusyText);
+        panel_->set_bar(max, 1);
+        return *panel_;
     }
-    bool aborted() const { return abort_.tag() != 0; }
-    void step() { ctx_.c("barUload").setPosition(ctx_.c("barUload").position() + 1); }
 
-    ~UploadPanel() {
+    ~UploadRun() {
         if (ctx_.state.link.is_tcp() && ctx_.state.link.linked()) click_disconnect(ctx_);
-        QObject::disconnect(abort_click_);
-        abort_.setVisible(false);
-        abort_.setTag(0);
-        ctx_.c("pnlULoad").setVisible(false);
-        ctx_.c("Tondrel_dialog_wnd").setVisible(false);
+        panel_.reset();
+        // "ABORT" is left hidden and cleared also when the upload ended before its panel showed.
+        ctx_.c("btnFAbort").setVisible(false);
+        ctx_.c("btnFAbort").setTag(0);
         ctx_.c("pgcMain").setEnabled(true);
     }
 
 private:
     AppContext& ctx_;
-    Component& abort_;
-    QMetaObject::Connection abort_click_;
+    std::optional<BusyPanel> panel_;
 };
 
 }  // namespace
@@ -259,7 +249,7 @@ AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {
         return result;
     }
     const auto section = static_cast<AudioSection>(std::clamp(ctx.c("cboAudioSection").itemIndex(), 0, 3));
-    UploadPanel panel(ctx);
+    UploadRun run(ctx);
     const auto converted = select_audio_file(ctx, section, wav_path);
     if (!converted) return result;
 
@@ -281,7 +271,7 @@ AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {
         error(ctx, kOldFirmwareText, kAudioTitle);
         return result;
     }
-    panel.show(static_cast<int>(remaining / kAudioChunkBytes + 2));
+    BusyPanel& panel = run.show(static_cast<int>(remaining / kAudioChunkBytes + 2));
 
     Bytes begin(4, 0);
     begin[3] = static_cast<std::uint8_t>(static_cast<int>(section) + 1);

@@ -3,7 +3,7 @@
 // control stays disabled and the dialog visible throughout, as the outer editor holds them.
 #pragma once
 
-#include "app/ops/event_pump.h"
+#include "app/ops/dialog_panel.h"
 #include "pages/ops/modal_editor.h"
 
 namespace ondrel {
@@ -22,13 +22,7 @@ public:
     SubPanelSession& operator=(const SubPanelSession&) = delete;
 
     // Waits for the operator: true when the panel was accepted, false when cancelled.
-    bool wait() {
-        Component& accept = ctx_.c(p_.accept);
-        accept.setTag(0);
-        if (ctx_.op) ctx_.op->panel_shown(p_.panel);
-        EventPump::wait_until([&] { return accept.tag() != 0; }, -1);
-        return accept.tag() > 0;
-    }
+    bool wait() { return run_dialog_panel(ctx_, p_.panel, p_.accept, DialogPanelOptions::kept_shown(p_.dialog)) > 0; }
 
 private:
     AppContext& ctx_;

@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "app/ops/event_pump.h"
+#include "app/ops/dialog_panel.h"
 
 namespace ondrel {
 
@@ -33,12 +33,9 @@ EditorSession::~EditorSession() {
 
 bool EditorSession::run(const std::function<bool()>& take_back, const QString& error_text,
                         const QString& error_title, const std::function<bool()>& confirm) {
-    Component& accept = ctx_.c(p_.accept);
     for (;;) {
-        accept.setTag(0);
-        if (ctx_.op) ctx_.op->panel_shown(p_.panel);
-        EventPump::wait_until([&] { return accept.tag() != 0; }, -1);
-        if (accept.tag() < 0) return false;
+        // The panel stays up until the session ends: a refused answer is asked again.
+        if (run_dialog_panel(ctx_, p_.panel, p_.accept, DialogPanelOptions::kept_shown(p_.dialog)) < 0) return false;
         if (take_back()) {
             if (!confirm || confirm()) return true;
             continue;

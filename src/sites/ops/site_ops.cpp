@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "app/ops/event_pump.h"
+#include "app/ops/dialog_panel.h"
 #include "config/config_block.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
@@ -58,12 +58,8 @@ int show_site_panel(AppContext& ctx, SitePanelMode mode, const QString& name) {
         ctx.c("label_site_name").setVisible(false);
         list.setVisible(true);
     }
-    ctx.c("pnlSites").setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
-    accept.setTag(0);
-    if (ctx.op) ctx.op->panel_shown("pnlSites");
-    EventPump::wait_until([&] { return accept.tag() != 0; }, -1);
-    return accept.tag();
+    // hide_site_panel puts it away once the answer is dealt with.
+    return run_dialog_panel(ctx, "pnlSites", "btn_site_accept", DialogPanelOptions::kept_shown());
 }
 
 void hide_site_panel(AppContext& ctx) {
@@ -330,10 +326,7 @@ void click_add_site(AppContext& ctx, bool modify) {
         if (!name.empty() && (renamed_in_place || !site_exists_ignoring_case(ctx, q(name)))) break;
         if (ctx.op) ctx.op->message(kAddError, kAddErrorTitle, Operator::Icon::Error);
         ctx.c("edit_site_name").setText({});
-        ctx.c("btn_site_accept").setTag(0);
-        if (ctx.op) ctx.op->panel_shown("pnlSites");
-        EventPump::wait_until([&] { return ctx.c("btn_site_accept").tag() != 0; }, -1);
-        choice = ctx.c("btn_site_accept").tag();
+        choice = run_dialog_panel(ctx, "pnlSites", "btn_site_accept", DialogPanelOptions::kept_shown());
         name.clear();
     }
     if (choice > 0 && !name.empty() && name != current) {

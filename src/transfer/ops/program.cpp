@@ -257,8 +257,8 @@ bool program_checked(TransferRun& run, SessionAfterConnect& session, bool& start
         const int n = static_cast<int>(cfg.scte18.count);
         maximum = n < 2 ? 26 : 25 + (n + 1) / 2;
     }
-    run.start_progress(maximum);
     run.show_busy(kProgrammingText);
+    run.start_progress(maximum);
 
     auto refuse = [&](const QString& text, const QString& title) {
         if (ctx.op) ctx.op->message(text, title, Operator::Icon::Error);

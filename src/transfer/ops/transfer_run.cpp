@@ -7,46 +7,33 @@
 
 namespace ondrel::xfer {
 
-TransferRun::TransferRun(AppContext& c) : ctx(c) {
-    Component* abort = &ctx.c("btnFAbort");
-    abort_click_ = QObject::connect(abort, &Component::clicked, abort, [abort] { abort->setTag(1); });
+bool TransferRun::aborted() const { return busy_ && busy_->aborted(); }
+
+void TransferRun::set_abort() {
+    if (busy_) busy_->abort();
 }
 
-TransferRun::~TransferRun() { QObject::disconnect(abort_click_); }
-
-bool TransferRun::aborted() const { return ctx.c("btnFAbort").tag() != 0; }
-void TransferRun::set_abort() { ctx.c("btnFAbort").setTag(1); }
-
 void TransferRun::start_progress(int maximum) {
-    ctx.c("barUload").setMax(maximum);
-    ctx.c("barUload").setPosition(1);
+    if (busy_) busy_->set_bar(maximum, 1);
 }
 
 void TransferRun::step_progress() {
-    Component& bar = ctx.c("barUload");
-    if (bar.position() < bar.max()) bar.setPosition(bar.position() + 1);
+    if (busy_) busy_->step();
 }
 
-void TransferRun::progress_to_max() { ctx.c("barUload").setPosition(ctx.c("barUload").max()); }
+void TransferRun::progress_to_max() {
+    if (busy_) busy_->fill();
+}
 
 void TransferRun::show_busy(const QString& text) {
-    ctx.c("lblULoad").setCaption(text);
-    ctx.c("btnFAbort").setTag(0);
-    ctx.c("btnFAbort").setVisible(true);
-    ctx.c("cbTerm").setVisible(ctx.c("tab_debug").visible());
-    ctx.c("pnlULoad").setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
-    ctx.c("mmoRXtx").setLines({});
+    BusyPanel::Options options;
+    options.hold_pages = false;
+    options.terminal_box = true;
+    options.clear_terminal = true;
+    busy_.emplace(ctx, text, options);
 }
 
-void TransferRun::hide_busy() {
-    ctx.c("Tondrel_dialog_wnd").setVisible(false);
-    ctx.c("pnlULoad").setVisible(false);
-    ctx.c("btnFAbort").setVisible(false);
-    ctx.c("cbTerm").setVisible(false);
-    ctx.c("btnFAbort").setTag(0);
-    ctx.c("lblULoad").setCaption(kWaitUploading);
-}
+void TransferRun::hide_busy() { busy_.reset(); }
 
 Bytes TransferRun::ask(CommandCode code, const Bytes& payload, std::uint32_t value, int scramble, std::int32_t lowest,
                        bool modem_resend, int retries, int timeout_ms) {

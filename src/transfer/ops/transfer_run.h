@@ -2,11 +2,12 @@
 // "ABORT" button, the command exchange with the step's failure report, and the changed-notice panel.
 #pragma once
 
-#include <QMetaObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "app/ops/app_context.h"
+#include "app/ops/busy_panel.h"
 #include "config/bytes.h"
 #include "link/command_codes.h"
 
@@ -14,8 +15,7 @@ namespace ondrel::xfer {
 
 class TransferRun {
 public:
-    explicit TransferRun(AppContext& ctx);
-    ~TransferRun();
+    explicit TransferRun(AppContext& c) : ctx(c) {}
     TransferRun(const TransferRun&) = delete;
     TransferRun& operator=(const TransferRun&) = delete;
 
@@ -24,13 +24,15 @@ public:
     bool old_firmware = false;
     std::int32_t session = 0;
 
+    // The abort flag of the busy panel; never set while the panel is not shown.
     bool aborted() const;
     void set_abort();
-    // The progress bar: maximum, position 1.
+    // The busy panel's progress bar: maximum, position 1.
     void start_progress(int maximum);
     void step_progress();
     void progress_to_max();
-    // Shows the busy panel with the "ABORT" button (and "Enable Terminal" only with the Debug tab).
+    // Shows the busy panel with the "ABORT" button (and "Enable Terminal" only with the Debug tab) and
+    // empties the terminal window; the page control is the unit operation's.
     void show_busy(const QString& text);
     void hide_busy();
 
@@ -55,7 +57,7 @@ public:
     void activate_debug_tab();
 
 private:
-    QMetaObject::Connection abort_click_;
+    std::optional<BusyPanel> busy_;
     bool stored_any_ = false;
     int failures_ = 0;
 };
