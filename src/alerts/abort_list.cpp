@@ -181,7 +181,7 @@ std::size_t AbortList::decode_file(ByteSpan image) {
     recount();
 
     std::vector<std::string> problems;
-    // The documented reading ends at the first invalid entry; behind it may lie units that are then lost.
+    // Reading ends at the first invalid entry, as the units read the list; behind it may lie units that are then lost.
     bool units_behind = false;
     for (std::size_t i = count_; i < n; ++i) units_behind = units_behind || !blank(entry_bytes(image, i));
     if (units_behind) {

@@ -41,8 +41,8 @@ const AbortEntryBytes& empty_abort_entry();
 // Magic "rDnO", an address neither 0 nor 255.255.255.255, and a port other than 0.
 bool abort_entry_valid(const AbortEntryBytes& entry);
 
-// What the last reading of a "site_info.dat" image found besides the entries it took. The list keeps
-// the documented reading (it ends at the first entry that fails the test), but a file that held more
+// What the last reading of a "site_info.dat" image found besides the entries it took. The list reads
+// as the units do (it ends at the first entry that fails the test), but a file that held more
 // than the list took is damaged, and says where: such a file must not be written over unread.
 struct AbortListReading {
     bool whole = true;

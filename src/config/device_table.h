@@ -154,6 +154,114 @@ inline std::size_t clamp_range(std::size_t first, std::size_t count, std::size_t
     return first >= size ? 0 : std::min(count, size - first);
 }
 
+// The layout and rules of one kind of device table entry, given by each block for its entry type:
+//   static constexpr std::size_t kFileSize;              // the entry in the file
+//   static constexpr device_table::Match kMatch;         // what makes two entries the same device
+//   static Entry decode(ByteSpan);                        // the file entry
+//   static void encode(MutableByteSpan, const Entry&);
+//   static void validate(Entry&);                         // an invalid entry becomes the default entry
+template <class Entry>
+struct DeviceEntryForm;
+
+// A device table as its block keeps it, a header {enabled, count} and N entries: what every such
+// table does the same way. It works on the block's own fields; enabled and count follow the entries
+// after every change (count = the valid entries, enabled when there is one).
+template <class Entry, std::size_t N>
+class DeviceTable {
+public:
+    using Form = DeviceEntryForm<Entry>;
+    using Entries = std::array<Entry, N>;
+    // The file form: enabled at 0, count at 4, the entries from 8 (numbers little-endian).
+    static constexpr std::size_t kEnabledAt = 0, kCountAt = 4, kEntriesAt = 8;
+    static constexpr std::size_t kFileSize = kEntriesAt + N * Form::kFileSize;
+
+    DeviceTable(std::uint32_t& enabled, std::uint32_t& count, Entries& entries)
+        : enabled_(enabled), count_(count), entries_(entries) {}
+
+    void recount() {
+        count_ = device_table::count_valid(std::span<const Entry>(entries_));
+        enabled_ = count_ > 0 ? 1 : 0;
+    }
+    void validate() {
+        for (Entry& e : entries_) Form::validate(e);
+        recount();
+    }
+    // Validated, the valid entries moved to the front in order, recounted.
+    void normalise() {
+        validate();
+        device_table::compact(std::span<Entry>(entries_), Entry{});
+        recount();
+    }
+
+    // Reads the file form (at least kFileSize bytes); the entries are validated, the header's count
+    // and enabled are replaced by the recount.
+    void decode_file(ByteSpan data) {
+        enabled_ = get_le32(data, kEnabledAt);
+        count_ = get_le32(data, kCountAt);
+        decode_entries(data.subspan(kEntriesAt));
+    }
+    // The N entries alone, one after the other (an older file's section); false when short.
+    bool decode_entries(ByteSpan section) {
+        if (section.size() < N * Form::kFileSize) return false;
+        for (std::size_t i = 0; i < N; ++i) entries_[i] = Form::decode(section.subspan(i * Form::kFileSize, Form::kFileSize));
+        validate();
+        return true;
+    }
+    // The file form into `length` bytes (zero past the entries).
+    static Bytes encode_file(std::uint32_t enabled, std::uint32_t count, const Entries& entries, std::size_t length) {
+        Bytes b(std::max(length, kFileSize), 0);
+        put_le32(b, kEnabledAt, enabled);
+        put_le32(b, kCountAt, count);
+        for (std::size_t i = 0; i < N; ++i)
+            Form::encode(MutableByteSpan(b).subspan(kEntriesAt + i * Form::kFileSize, Form::kFileSize), entries[i]);
+        b.resize(length);
+        return b;
+    }
+
+    static int find(const Entries& entries, std::uint32_t ip, std::uint32_t port, int excluding = -1) {
+        return device_table::find(std::span<const Entry>(entries), ip, port, Form::kMatch, excluding);
+    }
+    // device_table::put, then recount.
+    int put(const Entry& e, int index) {
+        const int slot = device_table::put(std::span<Entry>(entries_), e, index, Form::kMatch, Form::validate);
+        recount();
+        return slot;
+    }
+    bool erase(int index) {
+        const bool ok = device_table::erase(std::span<Entry>(entries_), index, Entry{});
+        recount();
+        return ok;
+    }
+    int erase_matching(std::uint32_t ip, std::uint32_t port) {
+        const int n = device_table::erase_matching(std::span<Entry>(entries_), ip, port, Entry{});
+        recount();
+        return n;
+    }
+
+    // A ranged piece from the unit: entries first .. first + n - 1 (cut at the table's end), each read
+    // by decode_unit_record from its record_size bytes; the first piece's header gives enabled and count
+    // as the unit sent them. False when the data is short.
+    template <class DecodeUnitRecord>
+    bool read_unit_piece(ByteSpan data, std::size_t first, std::size_t n, std::size_t record_size,
+                         DecodeUnitRecord decode_unit_record) {
+        n = clamp_range(first, n, N);
+        auto reply = open_ranged_reply(data, first, n, record_size);
+        if (!reply) return false;
+        if (first == 0) {
+            enabled_ = reply->header_value;
+            count_ = reply->record_count;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            entries_[first + i] = decode_unit_record(data.subspan(reply->records_at + i * record_size, record_size));
+        return true;
+    }
+
+private:
+    std::uint32_t& enabled_;
+    std::uint32_t& count_;
+    Entries& entries_;
+};
+
 // Device test request (16 bytes): the kind, the address as stored, the port and the value (the test
 // alert's location code), numbers big-endian.
 Bytes device_test_request(std::uint32_t kind, std::uint32_t ip, std::uint32_t port, std::uint32_t value);

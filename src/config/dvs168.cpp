@@ -5,8 +5,6 @@
 namespace ondrel {
 namespace {
 
-constexpr std::size_t kEnabledAt = 0, kCountAt = 4, kEntriesAt = 8;
-
 // Server entry (536 bytes).
 constexpr std::size_t kFlagsAt = 0, kIpAt = 4, kPortAt = 8, kTokenAt = 12, kFixedAt = 16, kLocationCountAt = 20,
                       kLocationsAt = 24, kFtpUserAt = 152, kFtpPasswordAt = 280, kExtShortAt = 344, kNameAt = 376,
@@ -18,7 +16,9 @@ constexpr std::size_t kUFlagsAt = 0, kUIpAt = 4, kUPortAt = 8, kUNameAt = 12, kU
                       kUExtLongAt = 440;
 constexpr std::size_t kUTextWidth = 128;
 
-Dvs168Server decode_entry(ByteSpan b) {
+}  // namespace
+
+Dvs168Server DeviceEntryForm<Dvs168Server>::decode(ByteSpan b) {
     Dvs168Server s;
     s.flags = get_le32(b, kFlagsAt);
     s.ip = get_le32(b, kIpAt);
@@ -35,7 +35,7 @@ Dvs168Server decode_entry(ByteSpan b) {
     return s;
 }
 
-void encode_entry(MutableByteSpan b, const Dvs168Server& s) {
+void DeviceEntryForm<Dvs168Server>::encode(MutableByteSpan b, const Dvs168Server& s) {
     put_le32(b, kFlagsAt, s.flags);
     put_le32(b, kIpAt, s.ip);
     put_le32(b, kPortAt, s.port);
@@ -49,6 +49,10 @@ void encode_entry(MutableByteSpan b, const Dvs168Server& s) {
     put_text(b, kNameAt, 31, s.name);
     put_text(b, kExtLongAt, 127, s.extended_long);
 }
+
+void DeviceEntryForm<Dvs168Server>::validate(Dvs168Server& s) { Dvs168Block::validate_server(s); }
+
+namespace {
 
 void encode_unit_record(MutableByteSpan b, const Dvs168Server& s) {
     put_be32(b, kUFlagsAt, s.flags & 0x1Fu);
@@ -123,71 +127,28 @@ void Dvs168Block::validate_server(Dvs168Server& s) {
     }
 }
 
-void Dvs168Block::recount() {
-    count = device_table::count_valid(std::span<const Dvs168Server>(servers));
-    enabled = count > 0 ? 1 : 0;
-}
-
-void Dvs168Block::validate() {
-    for (Dvs168Server& s : servers) validate_server(s);
-    recount();
-}
-
-void Dvs168Block::normalise() {
-    validate();
-    device_table::compact(std::span<Dvs168Server>(servers), Dvs168Server{});
-    recount();
-}
+void Dvs168Block::recount() { table().recount(); }
+void Dvs168Block::validate() { table().validate(); }
+void Dvs168Block::normalise() { table().normalise(); }
 
 bool Dvs168Block::decode_file(ByteSpan data, std::int32_t version) {
     if (version != kSpec.version || data.size() < static_cast<std::size_t>(kSpec.length)) return false;
-    enabled = get_le32(data, kEnabledAt);
-    count = get_le32(data, kCountAt);
-    for (std::size_t i = 0; i < kMaxServers; ++i)
-        servers[i] = decode_entry(data.subspan(kEntriesAt + i * kEntrySize, kEntrySize));
-    validate();
+    table().decode_file(data);
     return true;
 }
 
 Bytes Dvs168Block::encode_file() const {
-    Bytes b(static_cast<std::size_t>(kSpec.length), 0);
-    put_le32(b, kEnabledAt, enabled);
-    put_le32(b, kCountAt, count);
-    for (std::size_t i = 0; i < kMaxServers; ++i)
-        encode_entry(MutableByteSpan(b).subspan(kEntriesAt + i * kEntrySize, kEntrySize), servers[i]);
-    return b;
+    return Table::encode_file(enabled, count, servers, static_cast<std::size_t>(kSpec.length));
 }
 
-bool Dvs168Block::load_legacy(ByteSpan section) {
-    if (section.size() < kLegacySize) return false;
-    for (std::size_t i = 0; i < kMaxServers; ++i) servers[i] = decode_entry(section.subspan(i * kEntrySize, kEntrySize));
-    validate();
-    return true;
-}
+bool Dvs168Block::load_legacy(ByteSpan section) { return table().decode_entries(section); }
 
 int Dvs168Block::find_server(std::uint32_t ip, std::uint32_t port, int excluding) const {
-    return device_table::find(std::span<const Dvs168Server>(servers), ip, port,
-                              device_table::Match::address_and_port, excluding);
+    return Table::find(servers, ip, port, excluding);
 }
-
-int Dvs168Block::put_server(const Dvs168Server& s, int index) {
-    int slot = device_table::put(std::span<Dvs168Server>(servers), s, index, device_table::Match::address_and_port,
-                                 validate_server);
-    recount();
-    return slot;
-}
-
-bool Dvs168Block::delete_server(int index) {
-    bool ok = device_table::erase(std::span<Dvs168Server>(servers), index, Dvs168Server{});
-    recount();
-    return ok;
-}
-
-int Dvs168Block::delete_servers(std::uint32_t ip, std::uint32_t port) {
-    int n = device_table::erase_matching(std::span<Dvs168Server>(servers), ip, port, Dvs168Server{});
-    recount();
-    return n;
-}
+int Dvs168Block::put_server(const Dvs168Server& s, int index) { return table().put(s, index); }
+bool Dvs168Block::delete_server(int index) { return table().erase(index); }
+int Dvs168Block::delete_servers(std::uint32_t ip, std::uint32_t port) { return table().erase_matching(ip, port); }
 
 std::vector<int> Dvs168Block::unit_server_list() const {
     constexpr std::uint32_t kNotForUnit = Dvs168Server::kDcmSplicer | Dvs168Server::kEasText | Dvs168Server::kExtended;
@@ -212,16 +173,7 @@ Bytes Dvs168Block::to_unit_image(std::size_t first, std::size_t n) const {
 }
 
 bool Dvs168Block::from_unit_image(ByteSpan data, std::size_t first, std::size_t n) {
-    n = clamp_range(first, n, kMaxServers);
-    auto reply = open_ranged_reply(data, first, n, kUnitRecordSize);
-    if (!reply || first >= kMaxServers) return false;
-    if (first == 0) {
-        enabled = reply->header_value;
-        count = reply->record_count;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        servers[first + i] = decode_unit_record(data.subspan(reply->records_at + i * kUnitRecordSize, kUnitRecordSize));
-    return true;
+    return first < kMaxServers && table().read_unit_piece(data, first, n, kUnitRecordSize, decode_unit_record);
 }
 
 std::optional<Dvs168Server> Dvs168Block::server_from_older_device(const OlderDevice& device, std::uint32_t server_ip,

@@ -45,11 +45,20 @@ struct Dvs168Server {
     friend bool operator==(const Dvs168Server&, const Dvs168Server&) = default;
 };
 
+template <>
+struct DeviceEntryForm<Dvs168Server> {
+    static constexpr std::size_t kFileSize = 536;
+    static constexpr device_table::Match kMatch = device_table::Match::address_and_port;
+    static Dvs168Server decode(ByteSpan b);
+    static void encode(MutableByteSpan b, const Dvs168Server& s);
+    static void validate(Dvs168Server& s);
+};
+
 class Dvs168Block : public ConfigBlock {
 public:
     static constexpr BlockSpec kSpec{BlockTag::of("s168", "SaDv"), 1, 8584, 8584, "dvs168"};
     static constexpr std::size_t kMaxServers = 16;
-    static constexpr std::size_t kEntrySize = 536;
+    static constexpr std::size_t kEntrySize = DeviceEntryForm<Dvs168Server>::kFileSize;
     static constexpr std::size_t kUnitRecordSize = 568;
     static constexpr std::size_t kMaxUnitServers = 8;
     static constexpr std::size_t kLegacySize = kMaxServers * kEntrySize;  // "DVS-168" section, 8,576 bytes
@@ -110,6 +119,10 @@ public:
     friend bool operator==(const Dvs168Block& a, const Dvs168Block& b) {
         return a.enabled == b.enabled && a.count == b.count && a.servers == b.servers;
     }
+
+private:
+    using Table = DeviceTable<Dvs168Server, kMaxServers>;
+    Table table() { return {enabled, count, servers}; }
 };
 
 }  // namespace ondrel

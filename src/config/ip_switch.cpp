@@ -5,13 +5,14 @@
 namespace ondrel {
 namespace {
 
-constexpr std::size_t kEnabledAt = 0, kCountAt = 4, kEntriesAt = 8;
 // Device entry (file and unit record share the offsets).
 constexpr std::size_t kReservedAt = 0, kIpAt = 4, kPortAt = 8, kNameAt = 12, kLocationCountAt = 44,
                       kLocationsAt = 48;
 constexpr std::size_t kNameChars = 31;
 
-IpSwitchDevice decode_entry(ByteSpan b) {
+}  // namespace
+
+IpSwitchDevice DeviceEntryForm<IpSwitchDevice>::decode(ByteSpan b) {
     IpSwitchDevice d;
     d.reserved = get_le32(b, kReservedAt);
     d.ip = get_le32(b, kIpAt);
@@ -22,7 +23,7 @@ IpSwitchDevice decode_entry(ByteSpan b) {
     return d;
 }
 
-void encode_entry(MutableByteSpan b, const IpSwitchDevice& d) {
+void DeviceEntryForm<IpSwitchDevice>::encode(MutableByteSpan b, const IpSwitchDevice& d) {
     put_le32(b, kReservedAt, d.reserved);
     put_le32(b, kIpAt, d.ip);
     put_le32(b, kPortAt, d.port);
@@ -30,6 +31,10 @@ void encode_entry(MutableByteSpan b, const IpSwitchDevice& d) {
     put_le32(b, kLocationCountAt, d.location_count);
     for (std::size_t i = 0; i < d.locations.size(); ++i) put_le32(b, kLocationsAt + 4 * i, d.locations[i]);
 }
+
+void DeviceEntryForm<IpSwitchDevice>::validate(IpSwitchDevice& d) { IpSwitchBlock::validate_device(d); }
+
+namespace {
 
 void encode_unit_record(MutableByteSpan b, const IpSwitchDevice& d) {
     put_be32(b, kReservedAt, d.reserved);
@@ -70,58 +75,23 @@ void IpSwitchBlock::validate_device(IpSwitchDevice& d) {
     d.location_count = recount_locations(d.locations, true);
 }
 
-void IpSwitchBlock::recount() {
-    count = device_table::count_valid(std::span<const IpSwitchDevice>(devices));
-    enabled = count > 0 ? 1 : 0;
-}
-
-void IpSwitchBlock::validate() {
-    for (IpSwitchDevice& d : devices) validate_device(d);
-    recount();
-}
-
-void IpSwitchBlock::normalise() {
-    validate();
-    device_table::compact(std::span<IpSwitchDevice>(devices), IpSwitchDevice{});
-    recount();
-}
+void IpSwitchBlock::recount() { table().recount(); }
+void IpSwitchBlock::validate() { table().validate(); }
+void IpSwitchBlock::normalise() { table().normalise(); }
 
 bool IpSwitchBlock::decode_file(ByteSpan data, std::int32_t version) {
     if (version != kSpec.version || data.size() < static_cast<std::size_t>(kSpec.length)) return false;
-    enabled = get_le32(data, kEnabledAt);
-    count = get_le32(data, kCountAt);
-    for (std::size_t i = 0; i < kMaxDevices; ++i)
-        devices[i] = decode_entry(data.subspan(kEntriesAt + i * kEntrySize, kEntrySize));
-    validate();
+    table().decode_file(data);
     return true;
 }
 
 Bytes IpSwitchBlock::encode_file() const {
-    Bytes b(static_cast<std::size_t>(kSpec.length), 0);
-    put_le32(b, kEnabledAt, enabled);
-    put_le32(b, kCountAt, count);
-    for (std::size_t i = 0; i < kMaxDevices; ++i)
-        encode_entry(MutableByteSpan(b).subspan(kEntriesAt + i * kEntrySize, kEntrySize), devices[i]);
-    return b;
+    return Table::encode_file(enabled, count, devices, static_cast<std::size_t>(kSpec.length));
 }
 
-int IpSwitchBlock::find_device(std::uint32_t ip, int excluding) const {
-    return device_table::find(std::span<const IpSwitchDevice>(devices), ip, 0, device_table::Match::address,
-                              excluding);
-}
-
-int IpSwitchBlock::put_device(const IpSwitchDevice& d, int index) {
-    int slot = device_table::put(std::span<IpSwitchDevice>(devices), d, index, device_table::Match::address,
-                                 validate_device);
-    recount();
-    return slot;
-}
-
-bool IpSwitchBlock::delete_device(int index) {
-    bool ok = device_table::erase(std::span<IpSwitchDevice>(devices), index, IpSwitchDevice{});
-    recount();
-    return ok;
-}
+int IpSwitchBlock::find_device(std::uint32_t ip, int excluding) const { return Table::find(devices, ip, 0, excluding); }
+int IpSwitchBlock::put_device(const IpSwitchDevice& d, int index) { return table().put(d, index); }
+bool IpSwitchBlock::delete_device(int index) { return table().erase(index); }
 
 Bytes IpSwitchBlock::to_unit_image(std::size_t first, std::size_t n) const {
     n = clamp_range(first, n, kMaxDevices);
@@ -136,16 +106,7 @@ Bytes IpSwitchBlock::to_unit_image(std::size_t first, std::size_t n) const {
 }
 
 bool IpSwitchBlock::from_unit_image(ByteSpan data, std::size_t first, std::size_t n) {
-    n = clamp_range(first, n, kMaxDevices);
-    auto reply = open_ranged_reply(data, first, n, kUnitRecordSize);
-    if (!reply) return false;
-    if (first == 0) {
-        enabled = reply->header_value;
-        count = reply->record_count;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        devices[first + i] = decode_unit_record(data.subspan(reply->records_at + i * kUnitRecordSize, kUnitRecordSize));
-    return true;
+    return table().read_unit_piece(data, first, n, kUnitRecordSize, decode_unit_record);
 }
 
 int IpSwitchBlock::build_from_older_tables(ByteSpan trvlmain, const OlderServerList& servers) {

@@ -22,11 +22,20 @@ struct IpSwitchDevice {
     friend bool operator==(const IpSwitchDevice&, const IpSwitchDevice&) = default;
 };
 
+template <>
+struct DeviceEntryForm<IpSwitchDevice> {
+    static constexpr std::size_t kFileSize = 176;
+    static constexpr device_table::Match kMatch = device_table::Match::address;
+    static IpSwitchDevice decode(ByteSpan b);
+    static void encode(MutableByteSpan b, const IpSwitchDevice& d);
+    static void validate(IpSwitchDevice& d);
+};
+
 class IpSwitchBlock : public ConfigBlock {
 public:
     static constexpr BlockSpec kSpec{BlockTag::of("OdEv", "IpGp"), 1, 8808, 8808, "ip_switch"};
     static constexpr std::size_t kMaxDevices = 50;
-    static constexpr std::size_t kEntrySize = 176;        // file entry
+    static constexpr std::size_t kEntrySize = DeviceEntryForm<IpSwitchDevice>::kFileSize;
     static constexpr std::size_t kUnitRecordSize = 176;   // unit record
     static constexpr std::uint32_t kDefaultPort = 9100;   // the editor's and the conversion's port
 
@@ -73,6 +82,10 @@ public:
     friend bool operator==(const IpSwitchBlock& a, const IpSwitchBlock& b) {
         return a.enabled == b.enabled && a.count == b.count && a.devices == b.devices;
     }
+
+private:
+    using Table = DeviceTable<IpSwitchDevice, kMaxDevices>;
+    Table table() { return {enabled, count, devices}; }
 };
 
 }  // namespace ondrel

@@ -12,7 +12,8 @@ namespace {
 
 using namespace scte18_detail;
 
-constexpr std::size_t kEnabledAt = 0, kCountAt = 4, kEntriesAt = 8;
+// The file form's header {enabled, count}, then the entries.
+constexpr std::size_t kCountAt = 4, kEntriesAt = 8;
 
 // Recipient entry (1,572 bytes).
 constexpr std::size_t kFlagsAt = 0, kIpAt = 4, kPortAt = 8, kPidAt = 10, kMtuAt = 12, kTransportAt = 14,
@@ -23,7 +24,9 @@ constexpr std::size_t kFlagsAt = 0, kIpAt = 4, kPortAt = 8, kPidAt = 10, kMtuAt 
                       kNameAt = 1540;
 constexpr std::size_t kExceptionSize = 6;
 
-Scte18Recipient decode_entry(ByteSpan b) {
+}  // namespace
+
+Scte18Recipient DeviceEntryForm<Scte18Recipient>::decode(ByteSpan b) {
     Scte18Recipient r;
     r.flags = get_le32(b, kFlagsAt);
     r.ip = get_le32(b, kIpAt);
@@ -58,7 +61,7 @@ Scte18Recipient decode_entry(ByteSpan b) {
     return r;
 }
 
-void encode_entry(MutableByteSpan b, const Scte18Recipient& r) {
+void DeviceEntryForm<Scte18Recipient>::encode(MutableByteSpan b, const Scte18Recipient& r) {
     put_le32(b, kFlagsAt, r.flags);
     put_le32(b, kIpAt, r.ip);
     put_le16(b, kPortAt, r.port);
@@ -93,7 +96,7 @@ void encode_entry(MutableByteSpan b, const Scte18Recipient& r) {
     put_text(b, kNameAt, 31, r.name);
 }
 
-}  // namespace
+void DeviceEntryForm<Scte18Recipient>::validate(Scte18Recipient& r) { Scte18Block::validate_recipient(r); }
 
 void Scte18Block::validate_recipient(Scte18Recipient& r) {
     if (!device_table::is_valid(r)) {
@@ -139,21 +142,9 @@ void Scte18Block::set_defaults() {
     converted_ = false;
 }
 
-void Scte18Block::recount() {
-    count = device_table::count_valid(std::span<const Scte18Recipient>(recipients));
-    enabled = count > 0 ? 1 : 0;
-}
-
-void Scte18Block::validate() {
-    for (Scte18Recipient& r : recipients) validate_recipient(r);
-    recount();
-}
-
-void Scte18Block::normalise() {
-    validate();
-    device_table::compact(std::span<Scte18Recipient>(recipients), Scte18Recipient{});
-    recount();
-}
+void Scte18Block::recount() { table().recount(); }
+void Scte18Block::validate() { table().validate(); }
+void Scte18Block::normalise() { table().normalise(); }
 
 void Scte18Block::after_load() {
     normalise();
@@ -165,11 +156,7 @@ bool Scte18Block::decode_file(ByteSpan data, std::int32_t version) {
     converted_ = false;
     if (version == 2) {
         if (data.size() < static_cast<std::size_t>(kSpec.length)) return false;
-        enabled = get_le32(data, kEnabledAt);
-        count = get_le32(data, kCountAt);
-        for (std::size_t i = 0; i < kMaxRecipients; ++i)
-            recipients[i] = decode_entry(data.subspan(kEntriesAt + i * kEntrySize, kEntrySize));
-        validate();
+        table().decode_file(data);
         return true;
     }
     if (version == 1) {
@@ -187,7 +174,7 @@ bool Scte18Block::decode_file(ByteSpan data, std::int32_t version) {
             std::copy_n(old.begin(), kOldKept, entry.begin());
             std::fill(entry.begin() + kDescriptorCountAt, entry.begin() + kNameAt, 0);
             std::copy_n(old.begin() + kOldNameAt, 32, entry.begin() + kNameAt);
-            recipients[i] = decode_entry(entry);
+            recipients[i] = DeviceEntryForm<Scte18Recipient>::decode(entry);
         }
         validate();
         converted_ = true;
@@ -197,45 +184,17 @@ bool Scte18Block::decode_file(ByteSpan data, std::int32_t version) {
 }
 
 Bytes Scte18Block::encode_file() const {
-    Bytes b(static_cast<std::size_t>(kSpec.length), 0);
-    put_le32(b, kEnabledAt, enabled);
-    put_le32(b, kCountAt, count);
-    for (std::size_t i = 0; i < kMaxRecipients; ++i)
-        encode_entry(MutableByteSpan(b).subspan(kEntriesAt + i * kEntrySize, kEntrySize), recipients[i]);
-    return b;
+    return Table::encode_file(enabled, count, recipients, static_cast<std::size_t>(kSpec.length));
 }
 
-bool Scte18Block::load_legacy(ByteSpan section) {
-    if (section.size() < kLegacySize) return false;
-    for (std::size_t i = 0; i < kMaxRecipients; ++i)
-        recipients[i] = decode_entry(section.subspan(i * kEntrySize, kEntrySize));
-    validate();
-    return true;
-}
+bool Scte18Block::load_legacy(ByteSpan section) { return table().decode_entries(section); }
 
 int Scte18Block::find_recipient(std::uint32_t ip, std::uint16_t port, int excluding) const {
-    return device_table::find(std::span<const Scte18Recipient>(recipients), ip, port,
-                              device_table::Match::address_and_port, excluding);
+    return Table::find(recipients, ip, port, excluding);
 }
-
-int Scte18Block::put_recipient(const Scte18Recipient& r, int index) {
-    int slot = device_table::put(std::span<Scte18Recipient>(recipients), r, index,
-                                 device_table::Match::address_and_port, validate_recipient);
-    recount();
-    return slot;
-}
-
-bool Scte18Block::delete_recipient(int index) {
-    bool ok = device_table::erase(std::span<Scte18Recipient>(recipients), index, Scte18Recipient{});
-    recount();
-    return ok;
-}
-
-int Scte18Block::delete_recipients(std::uint32_t ip, std::uint16_t port) {
-    int n = device_table::erase_matching(std::span<Scte18Recipient>(recipients), ip, port, Scte18Recipient{});
-    recount();
-    return n;
-}
+int Scte18Block::put_recipient(const Scte18Recipient& r, int index) { return table().put(r, index); }
+bool Scte18Block::delete_recipient(int index) { return table().erase(index); }
+int Scte18Block::delete_recipients(std::uint32_t ip, std::uint16_t port) { return table().erase_matching(ip, port); }
 
 int Scte18Block::apply_settings_group(const Scte18Recipient& s, std::uint8_t group) {
     if (group < 1 || group > 31) return 0;

@@ -123,6 +123,15 @@ struct Scte18Recipient {
     friend bool operator==(const Scte18Recipient&, const Scte18Recipient&) = default;
 };
 
+template <>
+struct DeviceEntryForm<Scte18Recipient> {
+    static constexpr std::size_t kFileSize = 1572;
+    static constexpr device_table::Match kMatch = device_table::Match::address_and_port;
+    static Scte18Recipient decode(ByteSpan b);
+    static void encode(MutableByteSpan b, const Scte18Recipient& r);
+    static void validate(Scte18Recipient& r);
+};
+
 // Checks the descriptor slots in order, corrects their fields, clears the unrecognised ones and any
 // that would bring the total of (payload length + 4) above 512, keeps a Vecima descriptor only alone
 // (the first recognised kind wins), and moves the rest to the front. Returns their number.
@@ -138,7 +147,7 @@ class Scte18Block : public ConfigBlock {
 public:
     static constexpr BlockSpec kSpec{BlockTag::of("e-18", "iSCt"), 2, 100616, 61704, "scte18"};
     static constexpr std::size_t kMaxRecipients = 64;
-    static constexpr std::size_t kEntrySize = 1572;
+    static constexpr std::size_t kEntrySize = DeviceEntryForm<Scte18Recipient>::kFileSize;
     static constexpr std::size_t kUnitRecordSize = 972;
     static constexpr std::size_t kLegacySize = kMaxRecipients * kEntrySize;  // "SCTE-18" section, 100,608 bytes
     static constexpr std::size_t kV1EntrySize = 964, kV1Kept = 62;
@@ -202,6 +211,8 @@ public:
     }
 
 private:
+    using Table = DeviceTable<Scte18Recipient, kMaxRecipients>;
+    Table table() { return {enabled, count, recipients}; }
     bool converted_ = false;
 };
 

@@ -119,17 +119,7 @@ Bytes Scte18Block::to_unit_image(std::size_t first, std::size_t n) const {
 }
 
 bool Scte18Block::from_unit_image(ByteSpan data, std::size_t first, std::size_t n) {
-    n = clamp_range(first, n, kMaxRecipients);
-    auto reply = open_ranged_reply(data, first, n, kUnitRecordSize);
-    if (!reply) return false;
-    if (first == 0) {
-        enabled = reply->header_value;
-        count = reply->record_count;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        recipients[first + i] =
-            decode_unit_record(data.subspan(reply->records_at + i * kUnitRecordSize, kUnitRecordSize));
-    return true;
+    return table().read_unit_piece(data, first, n, kUnitRecordSize, decode_unit_record);
 }
 
 }  // namespace ondrel

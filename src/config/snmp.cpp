@@ -101,6 +101,11 @@ void SnmpBlock::compact() {
     recount();
 }
 
+void SnmpBlock::normalise() {
+    validate();
+    compact();
+}
+
 void SnmpBlock::delete_server(std::uint32_t address, std::uint16_t port) {
     if (address == 0xFFFFFFFFu) {
         servers.fill(SnmpServer{});

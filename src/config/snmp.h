@@ -59,6 +59,9 @@ public:
     // index; the others move up in order.
     void delete_server(std::uint32_t address, std::uint16_t port);
     void delete_server(int index);
+    // Validated, the servers moved to the front in order and counted: the unit reads the first
+    // `server_count` entries.
+    void normalise();
 
     // 120 bytes: an 8-byte header (byte 3 = 112) and the record, numbers big-endian.
     Bytes to_unit_image() const;

@@ -186,8 +186,10 @@ TEST_F(TerminalTest, AudioTestStartsStopsAndStopsOnClose) {
     ASSERT_TRUE(btn_util_a_click(ctx(), "btnATest"));
     EXPECT_EQ(c("btnATest").caption(), "Stop Test");
     EXPECT_TRUE(encoder().audio_test);
+    EXPECT_TRUE(running_tests(ctx()).audio);
     ASSERT_TRUE(btn_util_a_click(ctx(), "btnATestCancel"));
     EXPECT_FALSE(encoder().audio_test);
+    EXPECT_FALSE(running_tests(ctx()).audio);
     EXPECT_FALSE(c("pnlUtilA").visible());
     auto sent = requests_of(kAudioTest);
     ASSERT_EQ(sent.size(), 2u);
@@ -204,6 +206,7 @@ TEST_F(TerminalTest, ARefusedTestIsReportedAndDoesNotCountAsRunning) {
     EXPECT_FALSE(btn_test_cg_click(ctx(), "btnTestCG"));
     EXPECT_EQ(app.op.titles(), std::vector<QString>{"Test CG Failed"});
     EXPECT_EQ(c("btnTestCG").caption(), "Test CGs");
+    EXPECT_FALSE(running_tests(ctx()).character_generator);
     engine().set_faults({});
     btn_test_cg_click(ctx(), "btnEXTcgs");
     EXPECT_EQ(requests_of(kCgTest).size(), 1u) << "closing sends no stop for a test that never ran";

@@ -84,5 +84,31 @@ TEST(SnmpEditor, AnUnchangedServerSetsNoMarkAndDeleteRemovesIt) {
     EXPECT_FALSE(f.cfg().snmp.servers[0].usable());
 }
 
+// The unit reads the first server_count entries of the table: a server stored behind a gap (a site
+// file may hold one) must not be left where the unit no longer looks.
+TEST(SnmpEditor, StoringAServerLeavesTheTablePackedForTheUnit) {
+    PagesFixture f;
+    SnmpServer a, b;
+    a.address = *ip_from_text("10.0.0.1");
+    b.address = *ip_from_text("10.0.0.2");
+    ASSERT_EQ(f.cfg().snmp.put_server(a, 0), 0);
+    ASSERT_EQ(f.cfg().snmp.put_server(b, 2), 2);
+    fill_snmp_grid(*f.ctx);
+    f.c("grid_snmp").setItemIndex(0);
+    when_panel_shows(f, [&] {
+        f.c("spin_snmp_port").setPosition(1162);
+        f.c("btn_accept_snmp_cfg").click();
+    });
+    f.c("btn_edit_snmp").click();
+
+    const Bytes image = f.cfg().snmp.to_unit_image();
+    const ByteSpan record = ByteSpan(image).subspan(SnmpBlock::kImageHeaderSize);
+    ASSERT_EQ(get_be32(record, 12), 2u);
+    EXPECT_EQ(get_le32(record, 16 + 4), a.address);
+    EXPECT_EQ(get_be16(record, 16 + 8), 1162);
+    EXPECT_EQ(get_le32(record, 28 + 4), b.address) << "the second server lies within the count the unit reads";
+    EXPECT_EQ(f.c("grid_snmp").lines().size(), 2);
+}
+
 }  // namespace
 }  // namespace ondrel

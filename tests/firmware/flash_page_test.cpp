@@ -41,7 +41,7 @@ TEST_F(FlashPageTest, AnSrecCatFileIsSentOverSerialAndLandsInFlash) {
     ASSERT_TRUE(btnSRecClick(ctx()));
     EXPECT_TRUE(c("pnlFlashNFO").visible());
     EXPECT_FALSE(c("pnlFutils").visible());
-    EXPECT_EQ(c("srec_list").tag(), 1) << "one 64 KiB sector to erase";
+    EXPECT_EQ(loaded_srecord_list(ctx()).sectors_to_erase, 1) << "one 64 KiB sector to erase";
 
     EXPECT_EQ(btnFlashClick(ctx()), 0) << [&] {
         std::string shown;
@@ -144,7 +144,7 @@ TEST_F(FlashPageTest, TheDspPairIsSavedAsOnePackageFile) {
     c("cbFSram").setChecked(true);
     ASSERT_TRUE(btnSRecClick(ctx()));
     EXPECT_FALSE(c("cbFSram").checked());
-    EXPECT_EQ(c("srec_list").tag(), 2) << "0x10000 and 0x20000 for a DSP file";
+    EXPECT_EQ(loaded_srecord_list(ctx()).sectors_to_erase, 2) << "0x10000 and 0x20000 for a DSP file";
 
     // srec_cat reads the combined file back to the records of both files.
     QProcess p;

@@ -7,6 +7,7 @@
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
 #include "alerts/ops/unit_command.h"
+#include "app/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 
@@ -133,7 +134,7 @@ void bind_encoder_controls(AppContext& ctx) {
     ctx.c("cboAudioSection").setItemIndex(0);
     ctx.c("cboRECsrc").setLines({"Mic", "Ch 1", "Ch 2", "Ch 3", "Ch 4", "Ch 5", "Ch 6"});
     ctx.c("cboRECsrc").setItemIndex(0);
-    ctx.c("cboRECsrc").setTag(*record_source_code("Mic"));
+    audio_controls(ctx).record_source_code = *record_source_code("Mic");
     ctx.c("spdPlayTone").setCaption(q(kPlayToneCaption));
     ctx.c("spdPlayAudio").setCaption(q(kPlaybackCaption));
     ctx.c("spdRecordAudio").setCaption(q(kRecordCaption));
@@ -277,7 +278,7 @@ bool btn_dsp_play(AppContext& ctx, const QString& sender) {
     if (!ok) unit.report_failure(kAudioFailedText, kAudioFailedTitle);
     if (sender == "spdRecordAudio" && down) {
         const bool params_ok =
-            unit.send(kRecordParameters, record_parameters_payload(chosen_section(ctx), ctx.c("cboRECsrc").tag()));
+            unit.send(kRecordParameters, record_parameters_payload(chosen_section(ctx), audio_controls(ctx).record_source_code));
         if (!params_ok) unit.report_failure(kRecordFailedText, kRecordFailedTitle);
         ok = ok && params_ok;
     }
@@ -286,8 +287,10 @@ bool btn_dsp_play(AppContext& ctx, const QString& sender) {
 
 void cbo_rec_src_change(AppContext& ctx) {
     Component& combo = ctx.c("cboRECsrc");
-    if (auto code = record_source_code(s(combo.line(combo.itemIndex())))) combo.setTag(*code);
+    if (auto code = record_source_code(s(combo.line(combo.itemIndex())))) audio_controls(ctx).record_source_code = *code;
 }
+
+AudioControls& audio_controls(AppContext& ctx) { return session_state<AudioControls>(ctx); }
 
 bool btn_abort_click(AppContext& ctx, const QString& sender) {
     const bool reset = sender == "btnReset";

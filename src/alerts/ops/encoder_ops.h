@@ -6,7 +6,7 @@
 // part of the header in the dynamic property "CountyPart"), "spnDurHr", "spnDurMin", "mmoEncHdr" (the
 // header), "mmoEncReading" (its plain-language reading), "btnEncUp", "btnEOMencode", "btnEncoder",
 // "btnExitEncoder"; the Utilities tab's "btnAbort", "btnReset"; the Audio tab's "cbxAudioTone",
-// "spdPlayTone", "cboAudioSection", "cboRECsrc" (Tag: the record source code), "spdPlayAudio",
+// "spdPlayTone", "cboAudioSection", "cboRECsrc" (its code in AudioControls), "spdPlayAudio",
 // "spdRecordAudio" (toggles: Checked while down), "cbActivateAudioSwitch".
 #pragma once
 
@@ -28,20 +28,27 @@ void fill_encoder_event_list(AppContext& ctx);
 // Refills the county list from the site's configuration (after a site switch or a retrieve).
 void refresh_encoder_counties(AppContext& ctx);
 
-// "Encoder" / "Close\r\nEncoder" (btnEncoderClick): shows or hides the panel.
+// "Encoder" / "Close\r\nEncoder": shows or hides the panel.
 void btn_encoder_click(AppContext& ctx, const QString& sender);
-// The event or the duration changed (clickEncoderCfg): rebuilds the header.
+// The event or the duration changed: rebuilds the header.
 void click_encoder_cfg(AppContext& ctx);
-// A county was checked or unchecked (clickEncoderCO).
+// A county was checked or unchecked.
 void click_encoder_co(AppContext& ctx);
-// "Send Event to\r\nthe Encoder", "Send EOM" and the calibration tones (btnEncUpClick). True when the
+// "Send Event to\r\nthe Encoder", "Send EOM" and the calibration tones. True when the
 // unit accepted the command.
 bool btn_enc_up_click(AppContext& ctx, const QString& sender);
-// The attention tone, playback and record toggles (btnDSPplay). True when the unit accepted.
+// The attention tone, playback and record toggles. True when the unit accepted.
 bool btn_dsp_play(AppContext& ctx, const QString& sender);
-// The record source changed (cboRECsrcChange).
+// The record source chosen in cboRECsrc changed.
 void cbo_rec_src_change(AppContext& ctx);
-// "Abort\r\nAlert" and "Reset\r\nHardware" (btnAbortClick). True when the unit answered.
+
+// What the Audio tab's controls remember between presses: the unit's code for the record source
+// chosen last (a choice the unit has no code for keeps the previous one).
+struct AudioControls {
+    int record_source_code = 0;
+};
+AudioControls& audio_controls(AppContext& ctx);
+// "Abort\r\nAlert" and "Reset\r\nHardware". True when the unit answered.
 bool btn_abort_click(AppContext& ctx, const QString& sender);
 
 // The header as the panel holds it now.

@@ -5,6 +5,7 @@
 
 #include "alerts/alert_commands.h"
 #include "alerts/ops/unit_command.h"
+#include "app/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -81,6 +82,12 @@ void send_serial_reset_text(AppContext& ctx) {
     text_exchange(ctx, Bytes(text.begin(), text.end()), 1, raw, kSerialResetTimeoutMs);
 }
 
+// The running mark of the test a button starts and stops.
+bool& running_mark(AppContext& ctx, const Component& button) {
+    RunningTests& tests = running_tests(ctx);
+    return &button == &ctx.c("btnATest") ? tests.audio : tests.character_generator;
+}
+
 // Starts or stops a test on the unit; on success the button shows what pressing it next does.
 bool run_test(AppContext& ctx, Component& button, CommandCode code, const Bytes& payload, bool start,
               std::string_view start_caption, std::string_view failed_title) {
@@ -90,7 +97,7 @@ bool run_test(AppContext& ctx, Component& button, CommandCode code, const Bytes&
         unit.report_failure(kTestFailedText, failed_title);
         return false;
     }
-    button.setTag(start ? 1 : 0);
+    running_mark(ctx, button) = start;
     button.setCaption(start ? "Stop Test" : q(start_caption));
     return true;
 }
@@ -262,9 +269,9 @@ void click_debug_command(AppContext& ctx, const QString& sender) {
 
 bool btn_util_a_click(AppContext& ctx, const QString& sender) {
     Component& button = ctx.c("btnATest");
-    const bool running = button.tag() != 0;
+    const bool running = running_tests(ctx).audio;
     if (sender == "btnUtilA") {
-        button.setTag(0);
+        running_tests(ctx).audio = false;
         button.setCaption("Test Audio");
         ctx.c("pnlUtilA").setVisible(true);
         return true;
@@ -284,9 +291,9 @@ bool btn_util_a_click(AppContext& ctx, const QString& sender) {
 
 bool btn_test_cg_click(AppContext& ctx, const QString& sender) {
     Component& button = ctx.c("btnTestCG");
-    const bool running = button.tag() != 0;
+    const bool running = running_tests(ctx).character_generator;
     if (sender == "btnCGtests") {
-        button.setTag(0);
+        running_tests(ctx).character_generator = false;
         button.setCaption("Test CGs");
         ctx.c("pnlCGutil").setVisible(true);
         return true;
@@ -306,6 +313,8 @@ bool btn_test_cg_click(AppContext& ctx, const QString& sender) {
     if (sender == "btnEXTcgs") ctx.c("pnlCGutil").setVisible(false);
     return ok;
 }
+
+RunningTests& running_tests(AppContext& ctx) { return session_state<RunningTests>(ctx); }
 
 std::int32_t click_nic_audio_cmd(AppContext& ctx) {
     if (!ctx.state.link.is_tcp()) {

@@ -6,9 +6,9 @@
 // "cbTerm", "spnStartCode", "edTerm", "spnEndCode", "cboQRY", "btnQRY", "cboTest", "btnTesting",
 // "spnTest", "btnEPreset", "btnBLdr", "btnEraseAmap", "cbAFLASHraw", "btnClearTerm", "btnSaveTerm",
 // "btnTerm"; the audio test "pnlUtilA", "btnUtilA", "radAudioTest", "cbsATTLs" (checked outputs in
-// selected()), "btnATest" (Tag 1 while a test runs), "btnATestCancel"; the character generator test
+// selected()), "btnATest", "btnATestCancel"; the character generator test
 // "pnlCGutil", "btnCGtests", "radCGtest", "edCGtest", "cbsCGtest", "cbTCGaudio", "cbxTCGadr",
-// "cboCGhubSite" (hidden, "None"), "btnTestCG" (Tag 1 while a test runs), "btnEXTcgs"; the network
+// "cboCGhubSite" (hidden, "None"), "btnTestCG", "btnEXTcgs"; the network
 // card audio command "combo_nic_audio_test", "spin_nic_audio_file", "btn_play_nic_audio".
 #pragma once
 
@@ -25,7 +25,7 @@ const QStringList& terminal_components();
 // handlers.
 void bind_terminal_page(AppContext& ctx);
 
-// "TRANSMIT" (btnTermClick): sends the text on the open serial link; true when something was sent.
+// "TRANSMIT": sends the text on the open serial link; true when something was sent.
 // Nothing is sent when the text is empty or no serial link is open (it opens no port of its own).
 bool btn_term_click(AppContext& ctx);
 // "Clear Screen": empties the terminal and whatever else registered to be cleared with it (the
@@ -34,21 +34,27 @@ void btn_clear_term_click(AppContext& ctx);
 void on_terminal_cleared(std::function<void(AppContext&)> clear);
 // "Save Log": true when the terminal's lines were written to the chosen file.
 bool btn_save_term_click(AppContext& ctx);
-// "Display Terminal" (cbENtermClick) and "Display Transmit" / "Display Receive" (cbTXdspClick).
+// "Display Terminal", and "Display Transmit" / "Display Receive".
 void cb_en_term_click(AppContext& ctx);
 void cb_tx_dsp_click(AppContext& ctx);
 
-// "Query" / "TEST" (btnQRYClick); sender "btnQRY" or "btnTesting". True when the unit replied; the
+// "Query" / "TEST"; sender "btnQRY" or "btnTesting". True when the unit replied; the
 // unit's text answer goes to answer when given.
 bool btn_qry_click(AppContext& ctx, const QString& sender, QString* answer = nullptr);
 // "Reset", "Boot\r\nLoader", "INIT AFLASH" (click_debug_command); sender is the button's name.
 void click_debug_command(AppContext& ctx, const QString& sender);
 
-// The audio test (btnUtilAClick): sender "btnUtilA" opens the panel, "btnATest" starts or stops a
+// The audio test: sender "btnUtilA" opens the panel, "btnATest" starts or stops a
 // test, "btnATestCancel" closes it (stopping a test that runs). True unless a command failed.
 bool btn_util_a_click(AppContext& ctx, const QString& sender);
-// The character generator test (btnTestCGClick): "btnCGtests", "btnTestCG", "btnEXTcgs".
+// The character generator test: "btnCGtests", "btnTestCG", "btnEXTcgs".
 bool btn_test_cg_click(AppContext& ctx, const QString& sender);
+// The Utilities tab's tests the unit runs now: pressing a test's button again stops it.
+struct RunningTests {
+    bool audio = false;
+    bool character_generator = false;
+};
+RunningTests& running_tests(AppContext& ctx);
 
 // "GO" of the network card audio command (click_nic_audio_cmd): the reply code, or -101 when none
 // came (also when nothing could be sent).

@@ -12,7 +12,7 @@
 
 namespace ondrel {
 
-// The documented pauses before a resend and the Ethernet reply time-outs (tests shorten them).
+// The pauses the boot loader needs before a resend, and the Ethernet reply time-outs (tests shorten them).
 struct FirmwarePauses {
     int before_reconnect_ms = 500;
     int before_header_retry_ms = 1000;

@@ -127,7 +127,7 @@ bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool ve
     }
     if (s.srecord) {
         Component& bar = ctx.c("barUload");
-        bar.setMax(static_cast<int>(ctx.c("srec_list").lines().size()) + ctx.c("srec_list").tag() + 3);
+        bar.setMax(static_cast<int>(ctx.c("srec_list").lines().size()) + loaded_srecord_list(ctx).sectors_to_erase + 3);
         bar.setPosition(0);
         const int stage = send_srecord_list(ctx, s.options);
         if (stage != 0) {

@@ -11,6 +11,7 @@
 #include "firmware/ops/srecord_file.h"
 #include "app/ops/busy_panel.h"
 #include "app/ops/component_declarations.h"
+#include "app/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -118,14 +119,15 @@ QStringList from_lines(const std::vector<std::string>& l) {
 void refuse_list(AppContext& ctx, const std::string& why) {
     Component& list = ctx.c("srec_list");
     list.setLines({kInvalidSRecord});
-    list.setTag(0);
-    list.setCaption({});
+    loaded_srecord_list(ctx) = {};
     QString text = kInvalidSRecord;
     if (!why.empty()) text += "\n\n" + QString::fromStdString(why);
     if (ctx.op) ctx.op->message(text, "S-Record Error", Operator::Icon::Error);
 }
 
 }  // namespace
+
+LoadedSRecordList& loaded_srecord_list(AppContext& ctx) { return session_state<LoadedSRecordList>(ctx); }
 
 void init_flash_page(AppContext& ctx) {
     declare(ctx);
@@ -178,14 +180,14 @@ void bind_flash_page(AppContext& ctx) {
 
 // ---- Single boot loader commands ----
 
-void Button1Click(AppContext& ctx) {
+void ping_boot_loader_over_tcp(AppContext& ctx) {
     declare(ctx);
     DebugTcp tcp(ctx);
     Bytes reply;
     if (tcp.send(btl::kControl, ping_payload(), reply)) terminal_add(ctx, "PING RESULT = " + QString::number(reply[0]));
 }
 
-void Button3Click(AppContext& ctx) {
+void show_boot_loader_version(AppContext& ctx) {
     declare(ctx);
     DebugTcp tcp(ctx);
     Bytes reply;
@@ -196,14 +198,14 @@ void Button3Click(AppContext& ctx) {
     }
 }
 
-void Button4Click(AppContext& ctx) {
+void reset_boot_loader_over_tcp(AppContext& ctx) {
     declare(ctx);
     DebugTcp tcp(ctx);
     Bytes reply;
     tcp.send(btl::kControl, reset_payload(), reply);
 }
 
-void Button6Click(AppContext& ctx) {
+void show_boot_loader_memory(AppContext& ctx) {
     declare(ctx);
     auto address = hex_field(ctx, "editMemDumpAddress"), length = hex_field(ctx, "editMemDumpSize");
     auto payload = address && length ? memory_read_payload(*address, *length) : std::nullopt;
@@ -216,7 +218,7 @@ void Button6Click(AppContext& ctx) {
     if (tcp.send(btl::kRead, *payload, reply)) terminal_add(ctx, "MEM DUMP = " + QString::fromStdString(hex_digits(reply)));
 }
 
-void Button7Click(AppContext& ctx) {
+void erase_flash_range(AppContext& ctx) {
     declare(ctx);
     const QString text = ctx.c("editMemDumpAddress").text().trimmed();
     auto address = hex_field(ctx, "editMemDumpAddress"), length = hex_field(ctx, "editMemDumpSize");
@@ -230,7 +232,7 @@ void Button7Click(AppContext& ctx) {
     terminal_add(ctx, ok ? "Erase FLASH address " + text : "Erase FLASH Failed");
 }
 
-void Button8Click(AppContext& ctx) {
+void program_terminal_text_to_flash(AppContext& ctx) {
     declare(ctx);
     const QString text = ctx.c("editMemDumpAddress").text().trimmed();
     auto address = hex_field(ctx, "editMemDumpAddress");
@@ -247,7 +249,7 @@ void Button8Click(AppContext& ctx) {
     terminal_add(ctx, ok ? "Program FLASH address " + text : "Program FLASH Failed");
 }
 
-void Button5Click(AppContext& ctx) {
+void send_file_to_network_card(AppContext& ctx) {
     declare(ctx);
     if (!ctx.op) return;
     QString path = ctx.op->choose_open_file("Firmware File", "Varnix Firmware Files|*.bin",
@@ -260,6 +262,14 @@ void Button5Click(AppContext& ctx) {
     ctx.op->message(ok ? "File Transfer Succesful" : "File Transfer Failed", "Firmware File",
                     ok ? Operator::Icon::Information : Operator::Icon::Error);
 }
+
+void Button1Click(AppContext& ctx) { ping_boot_loader_over_tcp(ctx); }
+void Button3Click(AppContext& ctx) { show_boot_loader_version(ctx); }
+void Button4Click(AppContext& ctx) { reset_boot_loader_over_tcp(ctx); }
+void Button5Click(AppContext& ctx) { send_file_to_network_card(ctx); }
+void Button6Click(AppContext& ctx) { show_boot_loader_memory(ctx); }
+void Button7Click(AppContext& ctx) { erase_flash_range(ctx); }
+void Button8Click(AppContext& ctx) { program_terminal_text_to_flash(ctx); }
 
 // ---- Memory dump ----
 
@@ -386,8 +396,7 @@ bool load_srecord_file(AppContext& ctx, const QString& path, const FlashFileOpti
     }
     Component& list = ctx.c("srec_list");
     list.setLines(from_lines(*lines));
-    list.setTag(o.program_sram ? 0 : static_cast<int>(check.sectors.count()));
-    list.setCaption(path);
+    loaded_srecord_list(ctx) = {path, o.program_sram ? 0 : static_cast<int>(check.sectors.count())};
     return true;
 }
 
@@ -399,7 +408,7 @@ bool btnSRecClick(AppContext& ctx) {
         AppContext& c;
         ~Enable() { c.c("pgcMain").setEnabled(true); }
     } enable{ctx};
-    ctx.c("srec_list").setTag(0);
+    loaded_srecord_list(ctx).sectors_to_erase = 0;
     const QString filter = "S-Records|*.mot";
     const QString folder = QString::fromStdString(ctx.folders.app_folder);
     QString path;
@@ -443,8 +452,7 @@ void btnFlashXClick(AppContext& ctx) {
     ctx.c("pnlFlashNFO").setVisible(false);
     ctx.c("pnlFutils").setVisible(true);
     ctx.c("srec_list").setLines({});
-    ctx.c("srec_list").setTag(0);
-    ctx.c("srec_list").setCaption({});
+    loaded_srecord_list(ctx) = {};
 }
 
 int send_srecord_list(AppContext& ctx) { return send_srecord_list(ctx, flash_file_options(ctx)); }
@@ -528,7 +536,7 @@ int btnFlashClick(AppContext& ctx) {
     const int lines = static_cast<int>(ctx.c("srec_list").lines().size());
     int result = -1;
     {
-        FlashBusy busy(ctx, lines + ctx.c("srec_list").tag() + 3);
+        FlashBusy busy(ctx, lines + loaded_srecord_list(ctx).sectors_to_erase + 3);
         const bool binary = st.binary_frames;
         Bytes reply;
         if (st.binary_frames) {

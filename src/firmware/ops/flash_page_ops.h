@@ -7,7 +7,7 @@
 // btnMemDump, editMemDumpAddress, editMemDumpSize, combo_mem_dump_interface; the "Program FLASH" group
 // pnlFlash with cbFDSP, cbFSram, radBLver, btnSRec, btnBuildSRec, cb_flash_verify; the confirmation
 // panel pnlFlashNFO with btnFlash, btnFlashX; pnlFutils with btnMakeFIPS, btnMakeStates; the loaded
-// list srec_list (Lines: the records, Caption: the file, Tag: sectors to erase); the compile selection
+// list srec_list (Lines: the records; its file and sectors are LoadedSRecordList); the compile selection
 // page pnlSCompile with cblSCompile, lblSRecDlg, btnSCompile, btnSRECcancel. Shared: mmoRXtx,
 // edTerm, pgcMain, the busy panel (pnlULoad, lblULoad, barUload, btnFAbort, cbTerm).
 #pragma once
@@ -26,13 +26,28 @@ void init_flash_page(AppContext& ctx);
 // Connects the page's buttons to their handlers.
 void bind_flash_page(AppContext& ctx);
 
-void Button1Click(AppContext& ctx);  // "Ping BtLdr"
-void Button3Click(AppContext& ctx);  // "BtLdr Ver"
-void Button4Click(AppContext& ctx);  // "Reset BtLdr"
-void Button5Click(AppContext& ctx);  // FTP file transfer
-void Button6Click(AppContext& ctx);  // "BtLdr Dump"
-void Button7Click(AppContext& ctx);  // "BtLdr Erase"
-void Button8Click(AppContext& ctx);  // "BtLdr Program"
+// The single boot loader commands, each over a TCP link of its own to the Main page's unit; what the
+// boot loader answers goes to the terminal.
+void ping_boot_loader_over_tcp(AppContext& ctx);
+void show_boot_loader_version(AppContext& ctx);
+void reset_boot_loader_over_tcp(AppContext& ctx);
+// Reads the memory at the dump address and size (hexadecimal) into the terminal.
+void show_boot_loader_memory(AppContext& ctx);
+// Erases the flash at the dump address and size.
+void erase_flash_range(AppContext& ctx);
+// Programs the terminal's transmit text into the flash at the dump address.
+void program_terminal_text_to_flash(AppContext& ctx);
+// Sends a file the operator chooses to the network card over FTP.
+void send_file_to_network_card(AppContext& ctx);
+
+// The page's buttons, each calling the command above it names.
+void Button1Click(AppContext& ctx);  // "Ping BtLdr": ping_boot_loader_over_tcp
+void Button3Click(AppContext& ctx);  // "BtLdr Ver": show_boot_loader_version
+void Button4Click(AppContext& ctx);  // "Reset BtLdr": reset_boot_loader_over_tcp
+void Button5Click(AppContext& ctx);  // send_file_to_network_card
+void Button6Click(AppContext& ctx);  // "BtLdr Dump": show_boot_loader_memory
+void Button7Click(AppContext& ctx);  // "BtLdr Erase": erase_flash_range
+void Button8Click(AppContext& ctx);  // "BtLdr Program": program_terminal_text_to_flash
 
 enum class MemDumpInterface { OndrelApplication = 0, TorvelApplication = 1, BootLoaderEthernet = 2, BootLoaderSerial = 3 };
 // "Memory Dump": into the file the operator chooses. Returns the bytes written, or -1 when nothing ran.
@@ -40,6 +55,14 @@ qint64 btnMemDumpClick(AppContext& ctx);
 // The dump itself, into a chosen file.
 qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface interface, std::uint32_t address,
                       std::uint32_t length);
+
+// The S-record list loaded into srec_list: the file it came from and how many flash sectors sending it
+// erases first (none for an SRAM file). A refused or cleared list has neither.
+struct LoadedSRecordList {
+    QString file;
+    int sectors_to_erase = 0;
+};
+LoadedSRecordList& loaded_srecord_list(AppContext& ctx);
 
 // "Select MOT File": choose, check and load; true when a list is ready to send.
 bool btnSRecClick(AppContext& ctx);
@@ -75,7 +98,7 @@ struct RomSource {
     firmware::RomEntry entry;
     QStringList files;  // the DSP entry: the code file, then the data file
 };
-// Writes a ROM file entry by entry; each step shows its failure in the documented words and returns
+// Writes a ROM file entry by entry; each step shows the operator its own failure message and returns
 // false. The file is replaced only by finish(): a compile that stops earlier leaves what was there.
 // At the end of each file with records at 0x10000..0x1FFFF or 0x20000..0x2FFFF (the DSP's) the
 // terminal gets those ranges as they stand over the compile so far: "Min Address = …,  Max Address = …,  Min DAddress = …,  Max DAddress = …".

@@ -28,6 +28,8 @@ struct UpgradeState {
     UpgradeBackup backup = UpgradeBackup::Ask;
     QString package_file;              // a package named by the command line instead of the usual places
     UpgradeRunResult last;
+    // Where "Continue" leads: the introduction goes on to the link page, the link page to the files.
+    enum class Stage { Introduction, Links } stage = Stage::Introduction;
 };
 UpgradeState& upgrade_state(AppContext& ctx);
 

@@ -98,7 +98,7 @@ void check_links_and_list_files(AppContext& ctx) {
     if (up.serial && !serial_port_answers(ctx)) return;
     if (up.network && !card_answers(ctx, up.serial)) return;
     up.selection = select_entries_to_upgrade(up.package, up.unit, up.network);
-    ctx.c("btnContinueUpgrade").setTag(0);
+    up.stage = UpgradeState::Stage::Introduction;
     show_upgrade_page(ctx, "pnlStartUpgrade");
     ctx.c("mmoUpgradeInfo").setLines({});
     insert_status(ctx, files_to_upgrade_text(up.selection));
@@ -135,9 +135,8 @@ void cb_serial_upgradeClick(AppContext& ctx) {
 
 void ClickContinueUpgrade(AppContext& ctx) {
     UpgradeState& up = upgrade_state(ctx);
-    Component& cont = ctx.c("btnContinueUpgrade");
-    if (cont.tag() != 1) {
-        cont.setTag(1);
+    if (up.stage == UpgradeState::Stage::Introduction) {
+        up.stage = UpgradeState::Stage::Links;
         if (up.serial) {
             take_main_serial_port(ctx);
             ctx.c("cb_serial_upgrade").setChecked(true);

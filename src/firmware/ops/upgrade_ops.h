@@ -6,7 +6,7 @@
 // that the unit then reports what was programmed.
 //
 // View-model components: "btnGOflash"; "pnlUpgradeFirmware" with "lblFlashUpgradetTitle",
-// "mmoUpgradeInfo" (Lines, newest first), "btnContinueUpgrade" (Tag: the stage), "btnCancelUpgrade";
+// "mmoUpgradeInfo" (Lines, newest first), "btnContinueUpgrade", "btnCancelUpgrade";
 // "pnlUpgradeComs" with "lblUpgradeComs", "label_serial_com_dev", "edUpgradeComs", "btnUpgradeComs",
 // "cb_serial_upgrade", "lblUpgradeIp", "label_upgrade_ip", "label_upgrade_tcp_port", "edUpgradeIp",
 // "edUpgradeTcpPort" (Position); "pnlStartUpgrade" with "btnUpgradeOldFiles", "btn_advanced_upgrade",
@@ -27,7 +27,7 @@
 
 namespace ondrel {
 
-// The documented waits of the upgrade, kept in one place so that tests and labs can shorten them
+// The waits the unit needs during the upgrade, kept in one place so that tests and labs can shorten them
 // (ONDREL_UPGRADE_STEP_MS sets the step for a whole program).
 struct UpgradeWaits {
     int step_ms = 1000;          // one step of the card-install and reboot progress bars

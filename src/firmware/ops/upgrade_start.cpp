@@ -98,7 +98,7 @@ void start_upgrade(AppContext& ctx) {
     ctx.c("pgcMain").setEnabled(true);
 
     ctx.c("lblFlashUpgradetTitle").setCaption(kUpgradeTitle);
-    ctx.c("btnContinueUpgrade").setTag(0);
+    up.stage = UpgradeState::Stage::Introduction;
     ctx.c("mmoUpgradeInfo").setLines({});
     show_upgrade_page(ctx, {});
     const int entries = up.package_file.isEmpty() ? open_firmware_package(ctx, up.package)

@@ -47,13 +47,14 @@ int& log_request_timeout_ms();
 
 // "DOWNLOAD" (click_get_log): appends the unit's new log records to the site's log file, then shows it.
 LogDownloadResult click_get_log(AppContext& ctx);
-// "DELETE" (btnEraseLogClick): after the operator's confirmation, erases the unit's log. The log file
+// "DELETE": after the operator's confirmation, erases the unit's log. The log file
 // on disk is not touched. True when the unit confirmed.
 bool btn_erase_log_click(AppContext& ctx);
 // The shared handler of the log tools (btnLogTools); sender is "cbWordWrapEAS", "btnPrintLog",
 // "btnSaveLog" or "btnClearLog".
 void btn_log_tools(AppContext& ctx, const QString& sender);
-// "Show COM RX Log" (cbShowRXLogClick).
+// "Show COM RX Log": the memo shows the receive log file instead of the log (and back); the download
+// and delete buttons are hidden meanwhile.
 void cb_show_rx_log_click(AppContext& ctx);
 
 // The file the memo shows: the receive log file while "Show COM RX Log" is checked, else the log file.

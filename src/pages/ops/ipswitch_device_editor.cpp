@@ -1,9 +1,7 @@
 // The "IP Switch " page's device list editor and the IP switch panel.
 #include <algorithm>
 
-#include "pages/ops/device_editors.h"
-#include "pages/ops/modal_editor.h"
-#include "pages/ops/settings_page.h"
+#include "pages/ops/device_list_editor.h"
 
 namespace ondrel {
 namespace {
@@ -33,56 +31,44 @@ bool take_device(AppContext& ctx, IpSwitchDevice& d, int slot) {
     return true;
 }
 
-bool edit_device(AppContext& ctx, IpSwitchDevice& d, int slot) {
-    EditorSession session(ctx, kIpSwitchPanel);
-    show_device(ctx, d);
-    return session.run([&] { return take_device(ctx, d, slot); }, kIpSwitchInvalidMessage, kIpSwitchTitle);
-}
+struct IpSwitchList {
+    using Block = IpSwitchBlock;
+    using Entry = IpSwitchDevice;
+    static inline const DeviceListNames names{"list_ipgpo", "btn_add_ipgpo", "btn_edit_ipgpo", "btn_delete_ipgpo"};
+    static inline const DeviceListMessages messages{kIpSwitchLimitMessage,  kIpSwitchTitle,          kIpSwitchTitle,
+                                                    kIpSwitchTitle,         kIpSwitchFailedMessage, kIpSwitchFailedMessage};
 
-void store(AppContext& ctx, const IpSwitchDevice& d, int slot) {
-    IpSwitchBlock& block = ctx.cfg().ip_switch;
-    if (block.put_device(d, slot) < 0) {
-        if (ctx.op) ctx.op->message(kIpSwitchFailedMessage, kIpSwitchTitle, Operator::Icon::Error);
-        return;
+    static Block& block(AppContext& ctx) { return ctx.cfg().ip_switch; }
+    static bool full(const Block& b) {
+        return device_table::count_valid(std::span<const Entry>(b.devices)) >= IpSwitchBlock::kMaxDevices;
     }
-    block.normalise();
-    mark_changed(ctx, block);
-    fill_ipgpo_grid(ctx);
-}
+    static Entry new_entry() {
+        Entry d;
+        d.port = IpSwitchBlock::kDefaultPort;
+        return d;
+    }
+    static const Entry& entry(const Block& b, int slot) { return b.devices[static_cast<std::size_t>(slot)]; }
+    static bool edit(AppContext& ctx, Entry& d, int slot, const QString& title) {
+        EditorSession session(ctx, kIpSwitchPanel);
+        show_device(ctx, d);
+        return session.run([&] { return take_device(ctx, d, slot); }, kIpSwitchInvalidMessage, title);
+    }
+    static int put(Block& b, const Entry& d, int slot) { return b.put_device(d, slot); }
+    static void erase(Block& b, int slot) { b.delete_device(slot); }
+    static void normalise(Block& b) { b.normalise(); }
+    static void fill_grid(AppContext& ctx) { fill_ipgpo_grid(ctx); }
+};
+using IpSwitchListEditor = DeviceListEditor<IpSwitchList>;
 
 }  // namespace
 
-void click_add_ipgpo(AppContext& ctx) {
-    const IpSwitchBlock& block = ctx.cfg().ip_switch;
-    if (device_table::count_valid(std::span<const IpSwitchDevice>(block.devices)) >= IpSwitchBlock::kMaxDevices) {
-        if (ctx.op) ctx.op->message(kIpSwitchLimitMessage, kIpSwitchTitle, Operator::Icon::Warning);
-        return;
-    }
-    IpSwitchDevice d;
-    d.port = IpSwitchBlock::kDefaultPort;
-    if (edit_device(ctx, d, -1)) store(ctx, d, -1);
-}
-
-void click_edit_ipgpo(AppContext& ctx) {
-    const int slot = selected_device(ctx, "list_ipgpo");
-    if (slot < 0) return;
-    const IpSwitchDevice stored = ctx.cfg().ip_switch.devices[static_cast<std::size_t>(slot)];
-    IpSwitchDevice d = stored;
-    if (edit_device(ctx, d, slot) && !(d == stored)) store(ctx, d, slot);
-}
-
-void click_delete_ipgpo(AppContext& ctx) {
-    const int slot = selected_device(ctx, "list_ipgpo");
-    if (slot < 0) return;
-    IpSwitchBlock& block = ctx.cfg().ip_switch;
-    block.delete_device(slot);
-    mark_changed(ctx, block);
-    fill_ipgpo_grid(ctx);
-}
+void click_add_ipgpo(AppContext& ctx) { IpSwitchListEditor::add(ctx); }
+void click_edit_ipgpo(AppContext& ctx) { IpSwitchListEditor::edit(ctx); }
+void click_delete_ipgpo(AppContext& ctx) { IpSwitchListEditor::remove(ctx); }
 
 void wire_ipgpo_editor(AppContext& ctx) {
-    ctx.vm.declare({"list_ipgpo", "btn_add_ipgpo", "btn_edit_ipgpo", "btn_delete_ipgpo", "edit_ipgpo_name",
-                    "edit_ipgpo_ip", "spin_ipgpo_port", "list_ipgpo_fips", "cb_ipgpo_all_fips"});
+    ctx.vm.declare({"edit_ipgpo_name", "edit_ipgpo_ip", "spin_ipgpo_port", "list_ipgpo_fips", "cb_ipgpo_all_fips"});
+    IpSwitchListEditor::wire_buttons(ctx);
     wire_editor_panel(ctx, kIpSwitchPanel);
     ctx.c("edit_ipgpo_name").setProperty("MaxLength", 31);
     ctx.c("edit_ipgpo_ip").setProperty("MaxLength", 16);
@@ -90,11 +76,6 @@ void wire_ipgpo_editor(AppContext& ctx) {
     ctx.c("spin_ipgpo_port").setPosition(static_cast<int>(IpSwitchBlock::kDefaultPort));
     ctx.c("cb_ipgpo_all_fips").setCaption("Enable All Locations");
     AppContext* c = &ctx;
-    QObject::connect(&ctx.c("btn_add_ipgpo"), &Component::clicked, &ctx.vm, [c] { click_add_ipgpo(*c); });
-    QObject::connect(&ctx.c("btn_edit_ipgpo"), &Component::clicked, &ctx.vm, [c] { click_edit_ipgpo(*c); });
-    QObject::connect(&ctx.c("btn_delete_ipgpo"), &Component::clicked, &ctx.vm, [c] { click_delete_ipgpo(*c); });
-    QObject::connect(&ctx.c("list_ipgpo"), &Component::doubleClicked, &ctx.vm, [c] { click_edit_ipgpo(*c); });
-    wire_grid_keys(ctx, "list_ipgpo", [c] { click_edit_ipgpo(*c); }, [c] { click_delete_ipgpo(*c); });
     QObject::connect(&ctx.c("list_ipgpo_fips"), &Component::edited, &ctx.vm,
                      [c] { check_location_limit(*c, "list_ipgpo_fips"); });
     QObject::connect(&ctx.c("cb_ipgpo_all_fips"), &Component::edited, &ctx.vm,

@@ -4,10 +4,8 @@
 #include <QObject>
 #include <algorithm>
 
-#include "pages/ops/device_editors.h"
+#include "pages/ops/device_list_editor.h"
 #include "pages/ops/device_scte18_panels.h"
-#include "pages/ops/modal_editor.h"
-#include "pages/ops/settings_page.h"
 
 namespace ondrel {
 namespace {
@@ -114,22 +112,42 @@ int descriptors_in_use(const Scte18Recipient& r) {
                                           [](const Scte18Descriptor& d) { return d.recognised(); }));
 }
 
-bool store(AppContext& ctx, const Scte18Recipient& r, int slot) {
-    Scte18Block& block = ctx.cfg().scte18;
-    if (block.put_recipient(r, slot) < 0) return false;
+struct Scte18List {
+    using Block = Scte18Block;
+    using Entry = Scte18Recipient;
+    static inline const DeviceListNames names{"list_scte18", "btn_add_scte18", "btn_edit_scte18", "btn_delete_scte18"};
+    static inline const DeviceListMessages messages{kScte18LimitMessage,    kScte18LimitTitle,
+                                                    kScte18AddErrorTitle,   kScte18ModifyErrorTitle,
+                                                    kScte18AddFailedMessage, kScte18ModifyFailedMessage};
+
+    static Block& block(AppContext& ctx) { return ctx.cfg().scte18; }
+    static bool full(const Block& b) {
+        return device_table::count_valid(std::span<const Entry>(b.recipients)) >= Scte18Block::kMaxRecipients;
+    }
+    static Entry new_entry() { return {}; }
+    static const Entry& entry(const Block& b, int slot) { return b.recipients[static_cast<std::size_t>(slot)]; }
+    static bool edit(AppContext& ctx, Entry& r, int slot, const QString& title) {
+        return edit_recipient(ctx, r, slot, title);
+    }
     // Recipients sharing a settings group take this one's settings, so one edit serves them all.
-    block.apply_settings_group(r, r.settings_group);
-    block.normalise();
-    mark_changed(ctx, block);
-    fill_scte18_grid(ctx);
+    static int put(Block& b, const Entry& r, int slot) {
+        const int stored = b.put_recipient(r, slot);
+        if (stored >= 0) b.apply_settings_group(r, r.settings_group);
+        return stored;
+    }
+    static void erase(Block& b, int slot) { b.delete_recipient(slot); }
+    static void normalise(Block& b) { b.normalise(); }
+    static void fill_grid(AppContext& ctx) { fill_scte18_grid(ctx); }
     // The block keeps descriptors up to 512 bytes in all, more than the editor checks: say so rather
     // than let a descriptor vanish unnoticed.
-    const int kept = block.find_recipient(r.ip, r.port);
-    if (kept >= 0 && descriptors_in_use(block.recipients[static_cast<std::size_t>(kept)]) < descriptors_in_use(r) &&
-        ctx.op)
-        ctx.op->message(kDescriptorsDroppedMessage, kScte18DescriptorTitle, Operator::Icon::Warning);
-    return true;
-}
+    static void after_store(AppContext& ctx, const Block& b, const Entry& r) {
+        const int kept = b.find_recipient(r.ip, r.port);
+        if (kept >= 0 && descriptors_in_use(b.recipients[static_cast<std::size_t>(kept)]) < descriptors_in_use(r) &&
+            ctx.op)
+            ctx.op->message(kDescriptorsDroppedMessage, kScte18DescriptorTitle, Operator::Icon::Warning);
+    }
+};
+using Scte18ListEditor = DeviceListEditor<Scte18List>;
 
 }  // namespace
 
@@ -143,40 +161,13 @@ void change_scte18_transport(AppContext& ctx) {
     ctx.c("cb_scte18_use_discontinuity").setEnabled(udp);
 }
 
-void click_add_scte18(AppContext& ctx) {
-    const Scte18Block& block = ctx.cfg().scte18;
-    if (device_table::count_valid(std::span<const Scte18Recipient>(block.recipients)) >= Scte18Block::kMaxRecipients) {
-        if (ctx.op) ctx.op->message(kScte18LimitMessage, kScte18LimitTitle, Operator::Icon::Warning);
-        return;
-    }
-    Scte18Recipient r;
-    if (!edit_recipient(ctx, r, -1, kScte18AddErrorTitle)) return;
-    if (!store(ctx, r, -1) && ctx.op)
-        ctx.op->message(kScte18AddFailedMessage, kScte18AddErrorTitle, Operator::Icon::Error);
-}
-
-void click_edit_scte18(AppContext& ctx) {
-    const int slot = selected_device(ctx, "list_scte18");
-    if (slot < 0) return;
-    const Scte18Recipient stored = ctx.cfg().scte18.recipients[static_cast<std::size_t>(slot)];
-    Scte18Recipient r = stored;
-    if (!edit_recipient(ctx, r, slot, kScte18ModifyErrorTitle) || r == stored) return;
-    if (!store(ctx, r, slot) && ctx.op)
-        ctx.op->message(kScte18ModifyFailedMessage, kScte18ModifyErrorTitle, Operator::Icon::Error);
-}
-
-void click_delete_scte18(AppContext& ctx) {
-    const int slot = selected_device(ctx, "list_scte18");
-    if (slot < 0) return;
-    Scte18Block& block = ctx.cfg().scte18;
-    block.delete_recipient(slot);
-    mark_changed(ctx, block);
-    fill_scte18_grid(ctx);
-}
+void click_add_scte18(AppContext& ctx) { Scte18ListEditor::add(ctx); }
+void click_edit_scte18(AppContext& ctx) { Scte18ListEditor::edit(ctx); }
+void click_delete_scte18(AppContext& ctx) { Scte18ListEditor::remove(ctx); }
 
 void wire_scte18_editor(AppContext& ctx) {
-    ctx.vm.declare({"list_scte18", "btn_add_scte18", "btn_edit_scte18", "btn_delete_scte18", "edit_scte18_name",
-                    "edit_scte18_ip", "combo_scte18_transport", "label_scte18_pid", "edit_scte18_pid",
+    Scte18ListEditor::wire_buttons(ctx);
+    ctx.vm.declare({"edit_scte18_name", "edit_scte18_ip", "combo_scte18_transport", "label_scte18_pid", "edit_scte18_pid",
                     "cb_scte18_disable_abort"});
     for (const Spin& s : kSpins) {
         ctx.vm.declare({s.name});
@@ -194,11 +185,6 @@ void wire_scte18_editor(AppContext& ctx) {
     ctx.c("edit_scte18_pid").setProperty("MaxLength", 16);
     ctx.c("combo_scte18_transport").setLines({"UDP MPEG Packets", "TCP Raw MPEG Table", "DOCSIS Set-top Gateway"});
     AppContext* c = &ctx;
-    QObject::connect(&ctx.c("btn_add_scte18"), &Component::clicked, &ctx.vm, [c] { click_add_scte18(*c); });
-    QObject::connect(&ctx.c("btn_edit_scte18"), &Component::clicked, &ctx.vm, [c] { click_edit_scte18(*c); });
-    QObject::connect(&ctx.c("btn_delete_scte18"), &Component::clicked, &ctx.vm, [c] { click_delete_scte18(*c); });
-    QObject::connect(&ctx.c("list_scte18"), &Component::doubleClicked, &ctx.vm, [c] { click_edit_scte18(*c); });
-    wire_grid_keys(ctx, "list_scte18", [c] { click_edit_scte18(*c); }, [c] { click_delete_scte18(*c); });
     QObject::connect(&ctx.c("combo_scte18_transport"), &Component::edited, &ctx.vm,
                      [c] { change_scte18_transport(*c); });
 }

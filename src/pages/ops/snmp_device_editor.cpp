@@ -1,9 +1,7 @@
 // The " SNMP " page's trap server list editor and the SNMP server panel.
 #include <algorithm>
 
-#include "pages/ops/device_editors.h"
-#include "pages/ops/modal_editor.h"
-#include "pages/ops/settings_page.h"
+#include "pages/ops/device_list_editor.h"
 
 namespace ondrel {
 namespace {
@@ -48,55 +46,41 @@ bool take_server(AppContext& ctx, SnmpServer& s, int slot) {
     return true;
 }
 
-bool edit_server(AppContext& ctx, SnmpServer& s, int slot) {
-    EditorSession session(ctx, kSnmpPanel);
-    show_server(ctx, s);
-    return session.run([&] { return take_server(ctx, s, slot); }, kSnmpInvalidMessage, kSnmpTitle);
-}
+struct SnmpList {
+    using Block = SnmpBlock;
+    using Entry = SnmpServer;
+    static inline const DeviceListNames names{"grid_snmp", "btn_add_snmp", "btn_edit_snmp", "btn_delete_snmp"};
+    static inline const DeviceListMessages messages{kSnmpLimitMessage, kSnmpTitle,         kSnmpTitle,
+                                                    kSnmpTitle,        kSnmpFailedMessage, kSnmpFailedMessage};
 
-void store(AppContext& ctx, const SnmpServer& s, int slot) {
-    SnmpBlock& block = ctx.cfg().snmp;
-    if (block.put_server(s, slot) < 0) {
-        if (ctx.op) ctx.op->message(kSnmpFailedMessage, kSnmpTitle, Operator::Icon::Error);
-        return;
+    static Block& block(AppContext& ctx) { return ctx.cfg().snmp; }
+    static bool full(const Block& b) {
+        return std::count_if(b.servers.begin(), b.servers.end(), [](const SnmpServer& s) { return s.usable(); }) >=
+               SnmpBlock::kServerCount;
     }
-    block.validate();
-    mark_changed(ctx, block);
-    fill_snmp_grid(ctx);
-}
+    static Entry new_entry() { return {}; }
+    static const Entry& entry(const Block& b, int slot) { return b.servers[static_cast<std::size_t>(slot)]; }
+    static bool edit(AppContext& ctx, Entry& s, int slot, const QString& title) {
+        EditorSession session(ctx, kSnmpPanel);
+        show_server(ctx, s);
+        return session.run([&] { return take_server(ctx, s, slot); }, kSnmpInvalidMessage, title);
+    }
+    static int put(Block& b, const Entry& s, int slot) { return b.put_server(s, slot); }
+    static void erase(Block& b, int slot) { b.delete_server(slot); }
+    static void normalise(Block& b) { b.normalise(); }
+    static void fill_grid(AppContext& ctx) { fill_snmp_grid(ctx); }
+};
+using SnmpListEditor = DeviceListEditor<SnmpList>;
 
 }  // namespace
 
-void click_add_snmp(AppContext& ctx) {
-    const SnmpBlock& block = ctx.cfg().snmp;
-    const auto used = std::count_if(block.servers.begin(), block.servers.end(), [](const SnmpServer& s) { return s.usable(); });
-    if (used >= SnmpBlock::kServerCount) {
-        if (ctx.op) ctx.op->message(kSnmpLimitMessage, kSnmpTitle, Operator::Icon::Warning);
-        return;
-    }
-    SnmpServer s;
-    if (edit_server(ctx, s, -1)) store(ctx, s, -1);
-}
-
-void click_edit_snmp(AppContext& ctx) {
-    const int slot = selected_device(ctx, "grid_snmp");
-    if (slot < 0) return;
-    const SnmpServer stored = ctx.cfg().snmp.servers[static_cast<std::size_t>(slot)];
-    SnmpServer s = stored;
-    if (edit_server(ctx, s, slot) && !(s == stored)) store(ctx, s, slot);
-}
-
-void click_delete_snmp(AppContext& ctx) {
-    const int slot = selected_device(ctx, "grid_snmp");
-    if (slot < 0) return;
-    SnmpBlock& block = ctx.cfg().snmp;
-    block.delete_server(slot);
-    mark_changed(ctx, block);
-    fill_snmp_grid(ctx);
-}
+void click_add_snmp(AppContext& ctx) { SnmpListEditor::add(ctx); }
+void click_edit_snmp(AppContext& ctx) { SnmpListEditor::edit(ctx); }
+void click_delete_snmp(AppContext& ctx) { SnmpListEditor::remove(ctx); }
 
 void wire_snmp_editor(AppContext& ctx) {
-    ctx.vm.declare({"grid_snmp", "btn_add_snmp", "btn_edit_snmp", "btn_delete_snmp", "edit_snmp_ip", "spin_snmp_port"});
+    ctx.vm.declare({"edit_snmp_ip", "spin_snmp_port"});
+    SnmpListEditor::wire_buttons(ctx);
     for (const Trap& t : kTraps) {
         ctx.vm.declare({t.box});
         ctx.c(t.box).setCaption(t.caption);
@@ -105,12 +89,6 @@ void wire_snmp_editor(AppContext& ctx) {
     ctx.c("edit_snmp_ip").setProperty("MaxLength", 16);
     ctx.c("spin_snmp_port").setRange(1, 65535);
     ctx.c("spin_snmp_port").setPosition(SnmpServer::kDefaultPort);
-    AppContext* c = &ctx;
-    QObject::connect(&ctx.c("btn_add_snmp"), &Component::clicked, &ctx.vm, [c] { click_add_snmp(*c); });
-    QObject::connect(&ctx.c("btn_edit_snmp"), &Component::clicked, &ctx.vm, [c] { click_edit_snmp(*c); });
-    QObject::connect(&ctx.c("btn_delete_snmp"), &Component::clicked, &ctx.vm, [c] { click_delete_snmp(*c); });
-    QObject::connect(&ctx.c("grid_snmp"), &Component::doubleClicked, &ctx.vm, [c] { click_edit_snmp(*c); });
-    wire_grid_keys(ctx, "grid_snmp", [c] { click_edit_snmp(*c); }, [c] { click_delete_snmp(*c); });
 }
 
 }  // namespace ondrel

@@ -1,9 +1,7 @@
 // The "Prismet" page's overlay device list editor and the vision device panel.
 #include <algorithm>
 
-#include "pages/ops/device_editors.h"
-#include "pages/ops/modal_editor.h"
-#include "pages/ops/settings_page.h"
+#include "pages/ops/device_list_editor.h"
 
 namespace ondrel {
 namespace {
@@ -69,52 +67,44 @@ bool edit_device(AppContext& ctx, VisionEntry& d, int slot, const QString& title
     return session.run([&] { return take_device(ctx, d, slot); }, kVisionInvalidMessage, title);
 }
 
-bool store(AppContext& ctx, const VisionEntry& d, int slot) {
-    VisionBlock& block = ctx.cfg().vision;
-    if (block.put_device(d, slot) < 0) return false;
-    block.normalise();
-    mark_changed(ctx, block);
-    fill_vision_grid(ctx);
-    return true;
-}
+struct VisionList {
+    using Block = VisionBlock;
+    using Entry = VisionEntry;
+    static inline const DeviceListNames names{"list_vision_devices", "btn_add_vision", "btn_edit_vision",
+                                              "btn_delete_vision"};
+    static inline const DeviceListMessages messages{kVisionLimitMessage,     kVisionLimitTitle,
+                                                    kVisionAddErrorTitle,    kVisionModifyErrorTitle,
+                                                    kVisionAddFailedMessage, kVisionModifyFailedMessage};
+
+    static Block& block(AppContext& ctx) { return ctx.cfg().vision; }
+    // Only the first entries are devices the unit serves.
+    static bool full(const Block& b) {
+        return device_table::count_valid(std::span<const Entry>(b.devices.data(), VisionBlock::kMaxDevices)) >=
+               VisionBlock::kMaxDevices;
+    }
+    static Entry new_entry() {
+        Entry d;
+        d.alert_image_x = d.alert_image_y = d.logo_x = d.logo_y = kDefaultPosition;
+        return d;
+    }
+    static const Entry& entry(const Block& b, int slot) { return b.devices[static_cast<std::size_t>(slot)]; }
+    static bool edit(AppContext& ctx, Entry& d, int slot, const QString& title) { return edit_device(ctx, d, slot, title); }
+    static int put(Block& b, const Entry& d, int slot) { return b.put_device(d, slot); }
+    static void erase(Block& b, int slot) { b.delete_device(slot); }
+    static void normalise(Block& b) { b.normalise(); }
+    static void fill_grid(AppContext& ctx) { fill_vision_grid(ctx); }
+};
+using VisionListEditor = DeviceListEditor<VisionList>;
 
 }  // namespace
 
-void click_add_vision(AppContext& ctx) {
-    const VisionBlock& block = ctx.cfg().vision;
-    if (device_table::count_valid(std::span<const VisionEntry>(block.devices.data(), VisionBlock::kMaxDevices)) >=
-        VisionBlock::kMaxDevices) {
-        if (ctx.op) ctx.op->message(kVisionLimitMessage, kVisionLimitTitle, Operator::Icon::Warning);
-        return;
-    }
-    VisionEntry d;
-    d.alert_image_x = d.alert_image_y = d.logo_x = d.logo_y = kDefaultPosition;
-    if (!edit_device(ctx, d, -1, kVisionAddErrorTitle)) return;
-    if (!store(ctx, d, -1) && ctx.op) ctx.op->message(kVisionAddFailedMessage, kVisionAddErrorTitle, Operator::Icon::Error);
-}
-
-void click_edit_vision(AppContext& ctx) {
-    const int slot = selected_device(ctx, "list_vision_devices");
-    if (slot < 0) return;
-    const VisionEntry stored = ctx.cfg().vision.devices[static_cast<std::size_t>(slot)];
-    VisionEntry d = stored;
-    if (!edit_device(ctx, d, slot, kVisionModifyErrorTitle) || d == stored) return;
-    if (!store(ctx, d, slot) && ctx.op)
-        ctx.op->message(kVisionModifyFailedMessage, kVisionModifyErrorTitle, Operator::Icon::Error);
-}
-
-void click_delete_vision(AppContext& ctx) {
-    const int slot = selected_device(ctx, "list_vision_devices");
-    if (slot < 0) return;
-    VisionBlock& block = ctx.cfg().vision;
-    block.delete_device(slot);
-    mark_changed(ctx, block);
-    fill_vision_grid(ctx);
-}
+void click_add_vision(AppContext& ctx) { VisionListEditor::add(ctx); }
+void click_edit_vision(AppContext& ctx) { VisionListEditor::edit(ctx); }
+void click_delete_vision(AppContext& ctx) { VisionListEditor::remove(ctx); }
 
 void wire_vision_editor(AppContext& ctx) {
-    ctx.vm.declare({"list_vision_devices", "btn_add_vision", "btn_edit_vision", "btn_delete_vision", "edit_vision_name",
-                    "edit_vision_ip", "cb_vision_streaming", "combo_vision_resolution", "list_vision_fips",
+    VisionListEditor::wire_buttons(ctx);
+    ctx.vm.declare({"edit_vision_name", "edit_vision_ip", "cb_vision_streaming", "combo_vision_resolution", "list_vision_fips",
                     "cb_all_fips"});
     for (const Spin& s : kSpins) {
         ctx.vm.declare({s.name});
@@ -130,11 +120,6 @@ void wire_vision_editor(AppContext& ctx) {
     ctx.c("edit_vision_name").setProperty("MaxLength", 31);
     ctx.c("edit_vision_ip").setProperty("MaxLength", 16);
     AppContext* c = &ctx;
-    QObject::connect(&ctx.c("btn_add_vision"), &Component::clicked, &ctx.vm, [c] { click_add_vision(*c); });
-    QObject::connect(&ctx.c("btn_edit_vision"), &Component::clicked, &ctx.vm, [c] { click_edit_vision(*c); });
-    QObject::connect(&ctx.c("btn_delete_vision"), &Component::clicked, &ctx.vm, [c] { click_delete_vision(*c); });
-    QObject::connect(&ctx.c("list_vision_devices"), &Component::doubleClicked, &ctx.vm, [c] { click_edit_vision(*c); });
-    wire_grid_keys(ctx, "list_vision_devices", [c] { click_edit_vision(*c); }, [c] { click_delete_vision(*c); });
     QObject::connect(&ctx.c("list_vision_fips"), &Component::edited, &ctx.vm,
                      [c] { check_location_limit(*c, "list_vision_fips"); });
     QObject::connect(&ctx.c("cb_all_fips"), &Component::edited, &ctx.vm,

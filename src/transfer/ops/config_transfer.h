@@ -3,7 +3,7 @@
 // buttons, and the clock and EAN test commands. Each runs to completion inside its button handler,
 // around the connection session of the device link.
 //
-// View-model components used: "panel_config_changed" (Tag: -1 when it was visible at the start),
+// View-model components used: "panel_config_changed" (hidden while a run works),
 // "pgcMain", "tab_debug", "Tondrel_dialog_wnd" with "pnlULoad", "lblULoad", "barUload" (Max,
 // Position), "btnFAbort" (Tag: the abort flag; a click sets it), "cbTerm", "lblWait", the terminal
 // "mmoRXtx" and "cbENterm"; the edits "edit_comm_password", "edit_endec_ip", "edit_endec_ip_mask",

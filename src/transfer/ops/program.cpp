@@ -292,7 +292,6 @@ bool program_checked(TransferRun& run, SessionAfterConnect& session, bool& start
     p.unit_steps();
     if (run.network_path && !run.aborted()) p.network_steps();
     if (run.aborted()) return false;
-    if (run.succeeded()) panel.setTag(0);
     run.progress_to_max();
     if (transfer_pauses().completion_ms > 0) wait_for([] { return false; }, transfer_pauses().completion_ms);
     return run.succeeded();
@@ -310,7 +309,8 @@ TransferOutcome click_program_config(AppContext& ctx) {
                                "Program Configuration - Blocks Missing"))
         return outcome;
     Component& panel = ctx.c("panel_config_changed");
-    panel.setTag(panel.visible() ? -1 : 0);
+    // The changed notice shows again afterwards unless the unit took the whole configuration.
+    const bool notice_was_shown = panel.visible();
 
     TransferRun run(ctx);
     {
@@ -326,8 +326,7 @@ TransferOutcome click_program_config(AppContext& ctx) {
         }
         // Leaving the scope logs off, drops a TCP link and gives the pages back.
     }
-    panel.setVisible(panel.tag() < 0);
-    panel.setTag(0);
+    panel.setVisible(notice_was_shown && !outcome.completed);
     run.progress_to_max();
     run.hide_busy();
     ctx.c("pgcMain").setEnabled(true);

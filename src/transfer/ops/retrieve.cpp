@@ -502,7 +502,8 @@ bool keep_retrieved_blocks(AppContext& ctx, bool stored_any, QStringList& update
 TransferOutcome click_query_config(AppContext& ctx) {
     TransferOutcome outcome;
     Component& panel = ctx.c("panel_config_changed");
-    panel.setTag(panel.visible() ? -1 : 0);
+    // The changed notice shows again afterwards unless the whole configuration came in.
+    bool notice_returns = panel.visible();
     if (!ctx.op || !ctx.op->ask_ok_cancel(kRetrieveQuestion, kRetrieveTitle)) return outcome;
 
     TransferRun run(ctx);
@@ -529,7 +530,7 @@ TransferOutcome click_query_config(AppContext& ctx) {
                 r.unit_steps();
                 if (run.network_path && !run.aborted()) r.network_steps();
                 if (!run.aborted()) {
-                    panel.setTag(0);
+                    notice_returns = false;
                     run.progress_to_max();
                     if (transfer_pauses().completion_ms > 0)
                         wait_for([] { return false; }, transfer_pauses().completion_ms);
@@ -554,8 +555,7 @@ TransferOutcome click_query_config(AppContext& ctx) {
                             (backup.isEmpty() ? QString() : "\nThe site file as it was is kept in\n" + backup),
                         "Retrieve Incomplete", Operator::Icon::Warning);
     ctx.state.site_switching = false;
-    panel.setVisible(panel.tag() < 0);
-    panel.setTag(0);
+    panel.setVisible(notice_returns);
     ctx.c("pgcMain").setEnabled(true);
     outcome.completed = received_all && kept;
     return outcome;
