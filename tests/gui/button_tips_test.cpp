@@ -166,7 +166,7 @@ TEST_F(ButtonTips, EveryButtonWithATerseCaptionHasAToolTip) {
         [&] { dialog->close(); }, "site panel");
     click("btn_select_site");
 
-    // The Fleet window, once it has asked the units.
+    // The Fleet window.
     click_page("tab_utilities");
     click("btn_fleet");
     auto* fleet = window->findChild<ui::FleetWindow*>("FleetWindow");
