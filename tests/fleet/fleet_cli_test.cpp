@@ -17,6 +17,7 @@
 #include "fleet_sim.h"
 #include "link/command_codes.h"
 #include "support/app_fixture.h"
+#include "support/drifted_clock.h"
 #include "support/file_bytes.h"
 #include "support/tcp_site.h"
 #include "support/temp_folder.h"
@@ -42,10 +43,7 @@ CliRun cli(QStringList args, const std::string& folder) {
             p.readAllStandardError().toStdString()};
 }
 
-std::int64_t unix_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+using testing::unix_now;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -71,13 +69,7 @@ protected:
         return fleet.size() - 1;
     }
     // The unit's clock runs `offset_s` seconds ahead of the PC's.
-    void drift(std::size_t u, std::int64_t offset_s) {
-        sim::UnitConfigState& s = sim::unit_config(fleet.engine(u));
-        const std::int64_t now = unix_now();
-        s.clock_set = true;
-        s.clock_at_set = unit_time_from_unix(now + offset_s);
-        s.set_at_unix = now;
-    }
+    void drift(std::size_t u, std::int64_t offset_s) { testing::drift_clock(fleet.engine(u), offset_s); }
 
     // The application object comes before the units' sockets, which need its event loop.
     QCoreApplication& app = testing::qt_app();

@@ -1,6 +1,6 @@
 // "Fleet" on the Utilities page: the window's table fills from a fleet of stand-in units on loopback
-// addresses (answering and silent), Back Up All shows each row's progress, and CANCEL stops the run
-// between sites.
+// addresses (answering and silent), Back Up All shows each row's progress, CANCEL stops the run
+// between sites, and Set Clocks sets only the clocks that are off by more than the limit.
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 #include "fleet/ui/fleet_window.h"
 #include "fleet_sim.h"
 #include "transfer/transfer_codes.h"
+#include "support/drifted_clock.h"
 #include "support/tcp_site.h"
 #include "window_fixture.h"
 
@@ -127,6 +128,41 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     EXPECT_EQ(cell("Silent", W::ColProgress), "failed");
     EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(),
               std::to_string(fleet_window()->model()->rowCount()) + " sites, 1 failed.");
+}
+
+TEST_F(FleetWindowTest, SetClocksSetsTheDriftedClockAndLeavesTheOneWithinTheLimit) {
+    const int limit = FleetRequest{}.max_offset_s;
+    const std::size_t near = unit("Near");
+    testing::drift_clock(fleet.engine(near), limit - 2);
+    const std::size_t ahead = unit("Ahead");
+    testing::drift_clock(fleet.engine(ahead), 120);
+
+    click_page("tab_utilities");
+    click("btn_fleet");
+    ASSERT_NE(fleet_window(), nullptr);
+    using W = ui::FleetWindow;
+    // The window asks the units as it opens.
+    ASSERT_TRUE(EventPump::wait_until([&] { return cell("Ahead", W::ColProgress) == "done"; }, 15000));
+    ASSERT_TRUE(EventPump::wait_until([&] { return !fleet_window()->running(); }, 15000));
+    EXPECT_EQ(cell("Ahead", W::ColClock).rfind("+12", 0), 0u) << cell("Ahead", W::ColClock);
+    EXPECT_TRUE(red("Ahead", W::ColClock));
+    EXPECT_FALSE(red("Near", W::ColClock)) << cell("Near", W::ColClock);
+
+    press("btn_fleet_set_clocks");
+    ASSERT_FALSE(fleet_window()->running());
+    auto clock_set = [&](std::size_t u) {
+        const auto codes = fleet.codes(u);
+        return std::find(codes.begin(), codes.end(), xfer::kSetClock) != codes.end();
+    };
+    EXPECT_TRUE(clock_set(ahead));
+    EXPECT_LE(std::llabs(testing::clock_offset_s(fleet.engine(ahead))), 2);
+    EXPECT_FALSE(clock_set(near));
+    EXPECT_NEAR(testing::clock_offset_s(fleet.engine(near)), limit - 2, 1);
+    EXPECT_EQ(cell("Ahead", W::ColProgress), "done");
+    EXPECT_EQ(cell("Near", W::ColProgress), "done");
+    EXPECT_FALSE(red("Ahead", W::ColClock)) << cell("Ahead", W::ColClock);
+    EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(),
+              std::to_string(fleet_window()->model()->rowCount()) + " sites, none failed.");
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "app/ui/dialog_placement.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+
+#include "app/ops/view_model.h"
 
 namespace ondrel::ui {
 
@@ -22,11 +26,40 @@ void fit_lists_to_content(QWidget* root) {
     }
 }
 
+namespace {
+
+int depth_below(const QWidget* w, const QWidget* root) {
+    int depth = 0;
+    for (; w && w != root; w = w->parentWidget()) ++depth;
+    return depth;
+}
+
+// The layouts of a hidden dialog do not take in a panel shown or hidden inside it until the dialog shows,
+// and would then resize it where it was placed at its old size: every layout is brought up to date first,
+// from the innermost out, each handing its new size to the one around it.
+void settle_layouts(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    std::stable_sort(widgets.begin(), widgets.end(), [root](const QWidget* a, const QWidget* b) {
+        return depth_below(a, root) > depth_below(b, root);
+    });
+    widgets.append(root);
+    for (QWidget* w : widgets) {
+        if (w != root && w->isWindow()) continue;
+        w->updateGeometry();
+        if (QLayout* layout = w->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+}
+
+}  // namespace
+
 void place_dialog(QWidget* dialog, QWidget* owner) {
     if (!owner) owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    if (dialog->layout()) dialog->layout()->activate();
+    settle_layouts(dialog);
     QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
     size = size.boundedTo(room.size() - QSize(40, 60));
     if (dialog->layout() && dialog->layout()->sizeConstraint() == QLayout::SetFixedSize)
@@ -40,6 +73,26 @@ void place_dialog(QWidget* dialog, QWidget* owner) {
     top_left.setX(std::clamp(top_left.x(), room.left(), std::max(room.left(), room.right() - outer.width())));
     top_left.setY(std::clamp(top_left.y(), room.top(), std::max(room.top(), room.bottom() - outer.height())));
     dialog->move(top_left);
+}
+
+void show_editor_while_visible(QDialog* dialog, Component& shown) {
+    auto open = [dialog, &shown] {
+        if (!shown.visible() || dialog->isVisible()) return;
+        fit_lists_to_content(dialog);
+        place_dialog(dialog);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+    auto sync = [dialog, &shown, open] {
+        if (shown.visible() == dialog->isVisible()) return;
+        if (shown.visible())
+            QTimer::singleShot(0, dialog, open);
+        else
+            dialog->hide();
+    };
+    sync();
+    QObject::connect(&shown, &Component::changed, dialog, sync);
 }
 
 }  // namespace ondrel::ui

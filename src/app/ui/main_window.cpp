@@ -161,6 +161,7 @@ void MainWindow::build_status_bar() {
     auto* about = new QToolButton(this);
     about->setObjectName("btn_about");
     about->setText("About");
+    about->setToolTip("Show the Versions of This Program and of the Site's Encoder/Decoder");
     about->setAutoRaise(true);
     statusBar()->addPermanentWidget(about);
 }

@@ -29,6 +29,7 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     wait->setWordWrap(true);
     layout->addWidget(wait);
     auto* ext = new QPushButton(this);
+    ext->setToolTip("Stop Waiting for the Encoder/Decoder");
     bind_button(ext, ctx.c("btnEXT"));
     layout->addWidget(ext, 0, Qt::AlignCenter);
 
@@ -42,6 +43,7 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     bind_progress(bar, ctx.c("barUload"));
     auto* abort_row = new QHBoxLayout;
     auto* abort = new QPushButton(busy);
+    abort->setToolTip("Stop the Operation in Progress");
     bind_button(abort, ctx.c("btnFAbort"));
     auto* term = new QCheckBox(busy);
     bind_check(term, ctx.c("cbTerm"));
@@ -75,7 +77,16 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     accept->setDefault(true);
     bind_button(accept, ctx.c("btn_site_accept"));
     auto* cancel = new QPushButton(sites);
+    cancel->setToolTip("Close Without Changing Any Site");
     bind_button(cancel, ctx.c("btn_site_cancel"));
+    // The accept button deletes in the delete panel and takes the site chosen or named otherwise.
+    Component* accept_c = &ctx.c("btn_site_accept");
+    auto sync_accept_tip = [accept, accept_c] {
+        accept->setToolTip(accept_c->caption() == "DELETE" ? "Delete the Checked Sites and Their Configuration Files"
+                                                           : "Go On with the Site Chosen or Named Here");
+    };
+    sync_accept_tip();
+    connect(accept_c, &Component::changed, accept, sync_accept_tip);
     buttons->addStretch();
     buttons->addWidget(accept);
     buttons->addWidget(cancel);
@@ -93,6 +104,7 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     auto* choices = new QWidget(transport);
     bind_radio_group(choices, ctx.c("radComSel"));
     auto* transport_accept = new QPushButton(transport);
+    transport_accept->setToolTip("Reach the Encoder/Decoder the Way Chosen");
     bind_button(transport_accept, ctx.c("btnComSel"));
     transport_layout->addWidget(choices);
     transport_layout->addWidget(transport_accept, 0, Qt::AlignRight);
@@ -109,6 +121,8 @@ MessageDialog::MessageDialog(AppContext& ctx, QWidget* parent) : QDialog(parent)
     auto* device_buttons = new QHBoxLayout;
     auto* device_accept = new QPushButton("ACCEPT", devices);
     auto* device_cancel = new QPushButton("CANCEL", devices);
+    device_accept->setToolTip("Reach the Encoder/Decoder Through the Port or Modem Chosen");
+    device_cancel->setToolTip("Close Without Changing the Port or Modem");
     device_buttons->addStretch();
     device_buttons->addWidget(device_accept);
     device_buttons->addWidget(device_cancel);

@@ -29,9 +29,11 @@ bool place_rom_compile_panel(AppContext& ctx, QDialog* dialog) {
     auto* ok = new QPushButton(panel);
     ok->setObjectName("btnSCompile");
     ok->setDefault(true);
+    ok->setToolTip("Compile the Checked Files into the ROM File");
     bind_button(ok, ctx.c("btnSCompile"));
     auto* cancel = new QPushButton(panel);
     cancel->setObjectName("btnSRECcancel");
+    cancel->setToolTip("Close Without Compiling");
     bind_button(cancel, ctx.c("btnSRECcancel"));
     buttons->addStretch();
     buttons->addWidget(ok);

@@ -69,16 +69,20 @@ FleetWindow::FleetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
 
     summary_ = new QLabel(this);
     summary_->setObjectName("lbl_fleet_summary");
-    auto make_button = [this](const char* name, const char* text) {
+    auto make_button = [this](const char* name, const char* text, const QString& tip) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
+        b->setToolTip(tip);
         b->setAutoDefault(false);
         return b;
     };
-    refresh_ = make_button("btn_fleet_refresh", "Refresh");
-    back_up_ = make_button("btn_fleet_back_up", "Back Up All");
-    set_clocks_ = make_button("btn_fleet_set_clocks", "Set Clocks");
-    cancel_ = make_button("btn_fleet_cancel", "CANCEL");
+    refresh_ = make_button("btn_fleet_refresh", "Refresh", "Ask Every Unit Reached over Ethernet for Its Status Again");
+    back_up_ = make_button("btn_fleet_back_up", "Back Up All",
+                           "Retrieve Every Unit's Configuration and Download Its New Log Records");
+    set_clocks_ = make_button("btn_fleet_set_clocks", "Set Clocks",
+                              QString("Set the Clock of Every Unit More Than %1 s Off to This Computer's Time")
+                                  .arg(FleetRequest{}.max_offset_s));
+    cancel_ = make_button("btn_fleet_cancel", "CANCEL", "Stop the Run Once the Site in Progress Is Done");
     connect(refresh_, &QPushButton::clicked, this, [this] { run(FleetAction::Status); });
     connect(back_up_, &QPushButton::clicked, this, [this] { run(FleetAction::Backup); });
     connect(set_clocks_, &QPushButton::clicked, this, [this] { run(FleetAction::SetTime); });

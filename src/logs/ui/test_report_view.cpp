@@ -60,6 +60,7 @@ TestReportView::TestReportView(AppContext& ctx, const std::string& site, const Q
     }
     auto* whole = new QPushButton("Whole Log", this);
     whole->setObjectName("btn_report_whole_log");
+    whole->setToolTip("Report over the Whole Log Instead of the Dates Chosen");
     period->addWidget(new QLabel("From", this));
     period->addWidget(from_);
     period->addWidget(new QLabel("To", this));
@@ -95,6 +96,9 @@ TestReportView::TestReportView(AppContext& ctx, const std::string& site, const Q
     print_button->setObjectName("btn_report_print");
     auto* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName("btn_report_close");
+    save->setToolTip("Save the Report as a PDF File");
+    print_button->setToolTip("Print the Report");
+    close->setToolTip("Close the Test Report");
     layout->addWidget(buttons);
 
     // Enter ends typing a date; it presses none of the buttons.

@@ -23,21 +23,7 @@ EndecEditorDialog::EndecEditorDialog(AppContext& ctx, QWidget* parent) : QDialog
     apply_page_conventions(form);
     layout->addWidget(form);
     bind_named_widgets(form, ctx.vm);
-    when_declared(ctx.vm, objectName(), this, [this](Component& c) {
-        auto sync = [this, &c] {
-            if (c.visible() == isVisible()) return;
-            if (c.visible()) {
-                fit_lists_to_content(this);
-                place_dialog(this);
-                show();
-                raise();
-            } else {
-                hide();
-            }
-        };
-        sync();
-        connect(&c, &Component::changed, this, sync);
-    });
+    when_declared(ctx.vm, objectName(), this, [this](Component& c) { show_editor_while_visible(this, c); });
 }
 
 // The cancel button of the panel that is open: the list editor waiting on it closes the panel.

@@ -57,22 +57,7 @@ IpdevEditorDialog::IpdevEditorDialog(AppContext& ctx, QWidget* parent) : QDialog
     add_panel<Ui::IpdevSnmpPanel>(ctx, this, layout);
     add_panel<Ui::IpdevIpgpoPanel>(ctx, this, layout);
     add_panel<Ui::IpdevVisionPanel>(ctx, this, layout);
-    when_declared(ctx.vm, objectName(), this, [this](Component& c) {
-        auto sync = [this, &c] {
-            if (c.visible() == isVisible()) return;
-            if (c.visible()) {
-                fit_lists_to_content(this);
-                place_dialog(this);
-                show();
-                raise();
-                activateWindow();
-            } else {
-                hide();
-            }
-        };
-        sync();
-        connect(&c, &Component::changed, this, sync);
-    });
+    when_declared(ctx.vm, objectName(), this, [this](Component& c) { show_editor_while_visible(this, c); });
 }
 
 // The cancel button of the panel that is open: the editor waiting on it closes the panel.
