@@ -59,6 +59,8 @@ PAIRS = [
     ("link_bench", "BM_Paced38400Exchange", "counter:wire_ms"),
     ("logs_download_bench", "BM_DownloadLog", "BM_BareReplay"),
     ("test_report_bench", "BM_TestReport", "BM_PlainReadLog"),
+    # 64 backups 8 at a time beside the sum of the 64 single-site backups divided by 8 (goal: 1.25).
+    ("fleet_bench", "BM_FleetBackup64By8", "counter:sum_by_8_ms"),
 ]
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 

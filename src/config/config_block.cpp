@@ -1,5 +1,6 @@
 #include "config/config_block.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace ondrel {
@@ -42,13 +43,16 @@ bool save_block(ConfigBlock& block, ConfigFileHandle& h, const std::string& path
 }
 
 std::uint16_t fresh_scramble_seed() {
-    static std::uint16_t last = 0;
+    // Site files are written from several threads at once (the fleet's sites).
+    static std::atomic<std::uint16_t> last{0};
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now().time_since_epoch())
                   .count();
     auto seed = static_cast<std::uint16_t>(ms);
-    if (seed == last) seed = static_cast<std::uint16_t>(seed + 1);
-    last = seed;
+    std::uint16_t before = last.load();
+    do {
+        if (seed == before) seed = static_cast<std::uint16_t>(seed + 1);
+    } while (!last.compare_exchange_weak(before, seed));
     return seed;
 }
 

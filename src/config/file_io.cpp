@@ -22,7 +22,11 @@ namespace {
 thread_local std::optional<LockConflict> last_conflict;
 thread_local std::uint64_t conflict_count = 0;
 
-// POSIX has no lock wait with a time limit: the wait blocks in F_SETLKW, and a one-shot timer aimed
+// The locks are open-file-description locks: they keep out another process's record locks as POSIX
+// locks do, and also this process's other threads reaching the file through a descriptor of their own
+// (the fleet's sites run at once); closing one descriptor lets go of that descriptor's locks only.
+//
+// POSIX has no lock wait with a time limit: the wait blocks in F_OFD_SETLKW, and a one-shot timer aimed
 // at this thread interrupts it at the deadline with a signal whose handler does nothing.
 int lock_timer_signal() {
     static const int sig = [] {
@@ -41,7 +45,7 @@ int lock_timer_signal() {
 // False with errno EAGAIN when the wait ran out.
 bool lock_within_limit(int fd, struct flock& fl, int limit_ms) {
     struct flock attempt = fl;
-    if (::fcntl(fd, F_SETLK, &attempt) == 0) return true;
+    if (::fcntl(fd, F_OFD_SETLK, &attempt) == 0) return true;
     if (errno != EAGAIN && errno != EACCES) return false;
     if (limit_ms <= 0) {
         errno = EAGAIN;
@@ -67,7 +71,7 @@ bool lock_within_limit(int fd, struct flock& fl, int limit_ms) {
         ::timer_settime(timer, 0, &when, nullptr);
         for (;;) {
             attempt = fl;
-            if (::fcntl(fd, F_SETLKW, &attempt) == 0) {
+            if (::fcntl(fd, F_OFD_SETLKW, &attempt) == 0) {
                 locked = true;
                 break;
             }
@@ -92,7 +96,8 @@ void note_conflict(int fd, const struct flock& wanted, const std::string& path) 
     struct flock probe = wanted;
     LockConflict c;
     c.path = path;
-    if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) c.pid = probe.l_pid;
+    // A POSIX lock names its process; an open-file-description lock does not (-1).
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) c.pid = probe.l_pid;
     last_conflict = c;
     ++conflict_count;
 }
@@ -119,7 +124,7 @@ public:
     ~RangeLock() {
         if (!locked_) return;
         range_.l_type = F_UNLCK;
-        ::fcntl(fd_, F_SETLK, &range_);
+        ::fcntl(fd_, F_OFD_SETLK, &range_);
     }
     RangeLock(const RangeLock&) = delete;
     RangeLock& operator=(const RangeLock&) = delete;

@@ -6,7 +6,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "config/file_io.h"
 #include "support/app_fixture.h"
@@ -78,6 +82,37 @@ TEST(FileLocks, AReadWaitsForTheHolderThenGivesUpNamingIt) {
         EXPECT_EQ(buf, Bytes(64, 7));
         EXPECT_FALSE(take_lock_conflict());
     }
+}
+
+// Threads of one process (the fleet's sites at once) are kept apart as processes are: a range locked
+// through another descriptor of this process is waited for by a transfer on another thread, and given up.
+TEST(FileLocks, ARangeLockedThroughAnotherDescriptorOfThisProcessIsWaitedFor) {
+    testing::TempFolder dir;
+    const std::string file = dir.file("b.bin");
+    testing::write_bytes(file, Bytes(64, 7));
+    const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &fl), 0);
+    LockWaitLimit limit(300);
+    std::int64_t read = 0;
+    bool conflict = false;
+    std::thread other([&] {
+        RawFile f;
+        Bytes buf(64);
+        read = f.open(file, RawFile::Mode::ReadOnly) ? f.read_at(0, buf.data(), buf.size()) : -2;
+        conflict = take_lock_conflict().has_value();
+    });
+    other.join();
+    EXPECT_EQ(read, -1);
+    EXPECT_TRUE(conflict);
+    ::close(held);
+    RawFile f;
+    Bytes buf(64);
+    ASSERT_TRUE(f.open(file, RawFile::Mode::ReadOnly));
+    EXPECT_EQ(f.read_at(0, buf.data(), buf.size()), 64);
 }
 
 TEST(FileLocks, APipeIsRefusedAtOnce) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/ops/event_pump.h"
@@ -70,6 +71,38 @@ protected:
     }
     // The unit's clock runs `offset_s` seconds ahead of the PC's.
     void drift(std::size_t u, std::int64_t offset_s) { testing::drift_clock(fleet.engine(u), offset_s); }
+
+    // The site's configuration and log files in two folders hold the same: the main information is
+    // stored scrambled with a fresh seed at every write, so it is compared as its fields read, every
+    // other block byte for byte, but for the unit's clock at the time of the query that the board
+    // information carries; the logs hold the same records, only the download's own time line differs.
+    static void expect_same_site_files(const std::string& a, const std::string& b, const std::string& name) {
+        SiteConfig in_a, in_b;
+        ASSERT_TRUE(in_a.load(a + "Configs/" + name + ".cfg"));
+        ASSERT_TRUE(in_b.load(b + "Configs/" + name + ".cfg"));
+        in_a.board_info.reserved36 = in_b.board_info.reserved36 = {};
+        EXPECT_TRUE(in_a.main_info == in_b.main_info);
+        const auto a_blocks = in_a.blocks_in_file_order();
+        const auto b_blocks = in_b.blocks_in_file_order();
+        ASSERT_EQ(a_blocks.size(), b_blocks.size());
+        for (std::size_t i = 0; i < a_blocks.size(); ++i)
+            if (a_blocks[i] != &in_a.main_info) {
+                EXPECT_EQ(a_blocks[i]->encode_file(), b_blocks[i]->encode_file()) << a_blocks[i]->spec().name;
+            }
+        EXPECT_EQ(testing::read_bytes(a + "Configs/" + name + ".cfg").size(),
+                  testing::read_bytes(b + "Configs/" + name + ".cfg").size());
+        const auto without_download_line = [](const std::string& path) {
+            const Bytes bytes = testing::read_bytes(path);
+            QStringList lines = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()))
+                                    .split("\r\n");
+            lines.removeIf([](const QString& l) { return l.contains(" Download Encoder/Decoder Log, "); });
+            return lines;
+        };
+        const QStringList a_log = without_download_line(a + "Logs/" + name + ".log");
+        EXPECT_GT(a_log.size(), 30);
+        EXPECT_EQ(a_log, without_download_line(b + "Logs/" + name + ".log"));
+    }
 
     // The application object comes before the units' sockets, which need its event loop.
     QCoreApplication& app = testing::qt_app();
@@ -176,57 +209,56 @@ TEST_F(FleetCli, SetTimeSetsOnlyTheClocksOffByMoreThanTheLimit) {
     EXPECT_TRUE(received(fleet.codes(near), xfer::kSetClock));
 }
 
+// Several units backed up four at a time: each answering site's files come out as the single-site
+// retrieve and log download write them (each unit tells itself apart by its board number, so a site
+// given another's configuration shows); a unit that refuses connections, a silent one and one that
+// refuses the log-on are named, the others still saved.
 TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailures) {
-    const std::size_t answering = unit("Alpha");
-    fleet.engine(answering).options().demo_content = true;
+    const std::vector<std::string> answering = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+    std::map<std::string, std::size_t> unit_of;
+    for (const std::string& name : answering) {
+        const std::size_t u = unit(name);
+        fleet.engine(u).options().demo_content = true;
+        fleet.engine(u).board().value48 = 0xA000 + static_cast<std::uint32_t>(u);
+        unit_of[name] = u;
+    }
     unit("Gone", {sim::FleetBehaviour::Refusing});
-    CliRun r = cli({"fleet", "backup", "--jobs", "2"}, dir.path());
+    unit("Mute", {sim::FleetBehaviour::Silent});
+    fleet.engine(unit("Locked")).options().password = "9876";
+    CliRun r = cli({"fleet", "backup", "--jobs", "4", "--format", "json"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "Gone: unreachable: connection refused")) << r.err;
-    EXPECT_TRUE(has(r.out, "backed up")) << r.out;
-    EXPECT_EQ(QDir(QString::fromStdString(dir.path() + "Configs/Backup")).entryList({"Alpha_*.cfg"}).size(), 1);
+    EXPECT_TRUE(has(r.err, "Mute: unreachable: no reply to the version query")) << r.err;
+    EXPECT_TRUE(has(r.err, "Locked: retrieve: ")) << r.err;
+    EXPECT_TRUE(has(r.err, "3 sites failed")) << r.err;
+    std::map<std::string, nlohmann::json> by_site;
+    for (const auto& s : nlohmann::json::parse(r.out)) by_site[s["site"]] = s;
+    const QDir backups(QString::fromStdString(dir.path() + "Configs/Backup"));
+    for (const std::string& name : answering) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(by_site[name]["action"], "backed up");
+        EXPECT_EQ(backups.entryList({QString::fromStdString(name) + "_*.cfg"}).size(), 1);
+    }
+    EXPECT_EQ(by_site["Locked"]["failed"], true);
+    EXPECT_TRUE(backups.entryList({"Locked_*.cfg"}).isEmpty());
 
-    // The same site in a folder of its own, backed up by the single-site commands.
-    testing::TempFolder single;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(single.path() + "Configs")));
-    tcp_site(single.path(), "Alpha", fleet.address(answering));
-    ASSERT_EQ(cli({"retrieve", "--site", "Alpha", "--yes"}, single.path()).status, 0);
-    CliRun log = cli({"logs", "download", "--site", "Alpha"}, single.path());
-    ASSERT_EQ(log.status, 0) << log.err;
-    // The main information is stored scrambled with a fresh seed at every write: it is compared as
-    // its fields read, every other block byte for byte, but for the unit's clock at the time of the
-    // query that the board information carries.
-    SiteConfig by_fleet, by_single;
-    ASSERT_TRUE(by_fleet.load(dir.path() + "Configs/Alpha.cfg"));
-    ASSERT_TRUE(by_single.load(single.path() + "Configs/Alpha.cfg"));
-    by_fleet.board_info.reserved36 = by_single.board_info.reserved36 = {};
-    EXPECT_TRUE(by_fleet.main_info == by_single.main_info);
-    const auto fleet_blocks = by_fleet.blocks_in_file_order();
-    const auto single_blocks = by_single.blocks_in_file_order();
-    ASSERT_EQ(fleet_blocks.size(), single_blocks.size());
-    for (std::size_t i = 0; i < fleet_blocks.size(); ++i)
-        if (fleet_blocks[i] != &by_fleet.main_info) {
-            EXPECT_EQ(fleet_blocks[i]->encode_file(), single_blocks[i]->encode_file()) << fleet_blocks[i]->spec().name;
-        }
-    EXPECT_EQ(testing::read_bytes(dir.path() + "Configs/Alpha.cfg").size(),
-              testing::read_bytes(single.path() + "Configs/Alpha.cfg").size());
-    // The logs hold the same records; only the download's own time line differs.
-    const auto without_download_line = [](const std::string& path) {
-        QStringList lines = QString::fromLatin1(QByteArray::fromStdString(
-                                                    [&] {
-                                                        const Bytes b = testing::read_bytes(path);
-                                                        return std::string(b.begin(), b.end());
-                                                    }()))
-                                .split("\r\n");
-        lines.removeIf([](const QString& l) { return l.contains(" Download Encoder/Decoder Log, "); });
-        return lines;
-    };
-    const QStringList fleet_log = without_download_line(dir.path() + "Logs/Alpha.log");
-    EXPECT_GT(fleet_log.size(), 30);
-    EXPECT_EQ(fleet_log, without_download_line(single.path() + "Logs/Alpha.log"));
+    for (const std::string& name : answering) {
+        SCOPED_TRACE(name);
+        // The same site in a folder of its own, backed up by the single-site commands.
+        testing::TempFolder single;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(single.path() + "Configs")));
+        tcp_site(single.path(), name, fleet.address(unit_of[name]));
+        ASSERT_EQ(cli({"retrieve", "--site", QString::fromStdString(name), "--yes"}, single.path()).status, 0);
+        CliRun log = cli({"logs", "download", "--site", QString::fromStdString(name)}, single.path());
+        ASSERT_EQ(log.status, 0) << log.err;
+        expect_same_site_files(dir.path(), single.path(), name);
+        SiteConfig by_fleet;
+        ASSERT_TRUE(by_fleet.load(dir.path() + "Configs/" + name + ".cfg"));
+        EXPECT_EQ(by_fleet.board_info.value48, 0xA000 + unit_of[name]);
+    }
 
     // Nothing new the second time; the folder is left usable.
-    r = cli({"fleet", "backup", "--sites", "Alpha"}, dir.path());
+    r = cli({"fleet", "backup", "--sites", "Alpha,Bravo"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

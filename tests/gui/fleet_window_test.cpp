@@ -1,6 +1,7 @@
 // "Fleet" on the Utilities page: the window's table fills from a fleet of stand-in units on loopback
-// addresses (answering and silent), Back Up All shows each row's progress, CANCEL stops the run
-// between sites, and Set Clocks sets only the clocks that are off by more than the limit.
+// addresses (answering and silent), Back Up All shows each row's progress as the sites are backed up
+// at once, CANCEL stops the sites not yet started, and Set Clocks sets only the clocks that are off by
+// more than the limit.
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -92,23 +93,28 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     const QString bottom = table->model()->index(table->model()->rowCount() - 1, 0).data().toString();
     EXPECT_GT(top.toLower(), bottom.toLower()) << top.toStdString() << " " << bottom.toStdString();
 
-    // Back Up All: CANCEL pressed while the first site's backup runs; that site finishes, the rest do not start.
+    // Back Up All two sites at a time: CANCEL pressed while the first two backups run; they finish, the
+    // third does not start.
+    fleet_window()->set_jobs(2);
     std::vector<std::string> seen_progress;
     bool cancelled = false;
     when_shown(
-        fleet_window(), [&] { return cell("Fleet1", W::ColProgress) == "backing up"; },
+        fleet_window(),
         [&] {
-            seen_progress.push_back(cell("Fleet2", W::ColProgress));
+            return cell("Fleet1", W::ColProgress) == "backing up" && cell("Fleet2", W::ColProgress) == "backing up";
+        },
+        [&] {
+            seen_progress.push_back(cell("Fleet3", W::ColProgress));
             press("btn_fleet_cancel");
             cancelled = true;
         },
-        [] {}, "Fleet1 backing up");
+        [] {}, "Fleet1 and Fleet2 backing up");
     press("btn_fleet_back_up");
     ASSERT_FALSE(fleet_window()->running());
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(seen_progress, std::vector<std::string>{"waiting"});
     EXPECT_EQ(cell("Fleet1", W::ColProgress), "done");
-    EXPECT_EQ(cell("Fleet2", W::ColProgress), "cancelled");
+    EXPECT_EQ(cell("Fleet2", W::ColProgress), "done");
     EXPECT_EQ(cell("Fleet3", W::ColProgress), "cancelled");
     EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(), "Cancelled.");
     auto retrieved = [&](std::size_t u) {
@@ -116,7 +122,7 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
         return std::find(codes.begin(), codes.end(), xfer::kQueryCounties) != codes.end();
     };
     EXPECT_TRUE(retrieved(first));
-    EXPECT_FALSE(retrieved(second));
+    EXPECT_TRUE(retrieved(second));
     EXPECT_FALSE(retrieved(third));
     EXPECT_NE(cell("Fleet1", W::ColRetrieved), "-");
 

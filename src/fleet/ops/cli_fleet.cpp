@@ -1,7 +1,7 @@
 // "fleet status", "fleet set-time" and "fleet backup": every site of the application folder (or those
 // of --sites) at once, for a nightly job. The folder is held once for the whole run. TCP sites are
-// asked for their versions and clock concurrently (--jobs at a time); serial and modem sites are
-// listed and not contacted. Exit status: 0 when every site was handled, 1 when any failed (each is
+// asked for their versions and clock concurrently (--jobs at a time), then set or backed up --jobs at a
+// time; serial and modem sites are listed and not contacted. Exit status: 0 when every site was handled, 1 when any failed (each is
 // listed), 2 for bad usage.
 #include <QStringList>
 #include <ostream>
@@ -29,7 +29,7 @@ int run_fleet(FleetAction action, const char* command, const char* summary, cons
     CliArgs args(command, summary);
     args.option({"app-folder", "folder"}, "The application folder holding Configs/ and Logs/.", "DIR")
         .option({"sites"}, "Only these sites (names separated by commas; default: every site).", "NAME,...")
-        .option({"jobs"}, "Units contacted at once, 1 to 1024.", "N", "8")
+        .option({"jobs"}, "Units contacted at once, 1 to 1024 (clocks set or units backed up: at most 64 at once).", "N", "8")
         .option({"format"}, "The report's form: text, csv or json.", "FORMAT", "text");
     if (action == FleetAction::SetTime)
         args.option({"max-offset"}, "Set clocks off by more than this many seconds.", "S", "5");

@@ -1,6 +1,7 @@
 #include "fleet/ops/fleet_actions.h"
 
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "app/ops/cli_site_run.h"
@@ -30,9 +31,14 @@ SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& 
     CliOperator op(info, problems, true);
     auto ctx = std::make_unique<AppContext>();
     ctx->op = &op;
-    set_app_folder(*ctx, app_folder);
-    form_create(*ctx);
-    switch_site(*ctx, site);
+    {
+        // Starting reads (and may rewrite) the folder's root file and the site it names, and switching
+        // rewrites the root file: one context of this process at a time.
+        std::lock_guard<std::recursive_mutex> folder(root_config_file_mutex());
+        set_app_folder(*ctx, app_folder);
+        form_create(*ctx);
+        switch_site(*ctx, site);
+    }
     const bool ok = operation(*ctx);
     SiteRunOutcome r;
     r.ok = ok && !op.failure_shown;
@@ -43,6 +49,7 @@ SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& 
         if (r.why.empty()) r.why = "the operation failed";
     }
     close_links(*ctx);
+    std::lock_guard<std::recursive_mutex> folder(root_config_file_mutex());
     form_destroy(*ctx);
     return r;
 }

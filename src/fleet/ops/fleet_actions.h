@@ -18,7 +18,8 @@ struct SiteRunOutcome {
 };
 
 // Runs the operation for the site, as `ondrel-cli` runs a single-site command, in a context of its own.
-// The caller holds the application folder.
+// The caller holds the application folder. Several may run at once, each on a thread of its own: the
+// context's start and end, which read and write the folder's shared files, take turns.
 SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& site,
                                   const std::function<bool(AppContext&)>& operation);
 

@@ -1,6 +1,6 @@
 // One fleet run as the command line and the Fleet window run it: the units asked for their versions
-// and clock concurrently, then the action (set-time, backup) at each reachable site, one site after
-// another. An observer follows each site's progress and may stop the run.
+// and clock concurrently, then the action (set-time, backup) at the reachable sites, `jobs` sites at a
+// time, each in a thread of its own. An observer follows each site's progress and may stop the run.
 #pragma once
 
 #include <QString>
@@ -20,15 +20,17 @@ enum class FleetStep {
 };
 
 struct FleetObserver {
-    // Called on the run's thread as each site reaches a step.
+    // Called on the run's thread as each site reaches a step (the sites acted on at once each report
+    // their own Acting and Acted, in the order they get there).
     std::function<void(const FleetSiteStatus& site, FleetStep step)> on_step;
-    // Checked between sites and while the queries wait: true stops the run. A site's set-time or
-    // backup already under way finishes first.
+    // Checked on the run's thread while it waits: true stops the run, no further site is started. The
+    // set-times or backups already under way finish first.
     std::function<bool()> cancelled;
 };
 
-// Runs the request over `sites` (loaded with load_fleet_sites); the caller holds the folder.
-// Returns false when the observer stopped the run.
+// Runs the request over `sites` (loaded with load_fleet_sites); the caller holds the folder. The
+// folder's selected site (its root configuration file) is the same afterwards. Returns false when the
+// observer stopped the run before every site was started.
 bool run_fleet_request(const QString& app_folder, const FleetRequest& request, std::vector<FleetSiteStatus>& sites,
                        const FleetObserver& observer = {}, const FleetQueryLimits& limits = {});
 

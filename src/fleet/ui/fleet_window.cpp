@@ -185,6 +185,7 @@ void FleetWindow::run(FleetAction action) {
     load_sites();
     FleetRequest request;
     request.action = action;
+    request.jobs = jobs_;
     for (const FleetSiteStatus& s : sites_)
         if (s.link.transport == LinkKind::Tcp) set_progress(s.site, "waiting", false);
     summary_->setText(action == FleetAction::Status   ? "Asking the units…"
@@ -226,8 +227,8 @@ void FleetWindow::run(FleetAction action) {
             current_site_backed_up = true;
     }
     if (action != FleetAction::Status) {
-        // Each site's operation made its site the folder's current one; the application's own comes back,
-        // read again from its file when the backup rewrote it.
+        // The run leaves the folder's selected site as it was; the application's own is read again from its
+        // file when the backup rewrote it.
         if (current_site_backed_up) switch_site(ctx_, ctx_.state.site_name);
         else update_root_config_file(ctx_);
     }

@@ -35,6 +35,8 @@ public:
     bool running() const { return running_; }
     // Time limits of the units' version queries (the tests shorten them).
     void set_query_limits(const FleetQueryLimits& limits) { limits_ = limits; }
+    // Units contacted and acted on at once (the command line's --jobs).
+    void set_jobs(int jobs) { jobs_ = jobs; }
 
     // Refresh, Back Up All and Set Clocks: the run over every site of the folder.
     void run(FleetAction action);
@@ -53,6 +55,7 @@ private:
     AppContext& ctx_;
     std::vector<FleetSiteStatus> sites_;
     FleetQueryLimits limits_;
+    int jobs_ = FleetRequest{}.jobs;
     QStandardItemModel* model_ = nullptr;
     QSortFilterProxyModel* sorted_ = nullptr;
     QTableView* table_ = nullptr;

@@ -218,7 +218,13 @@ bool accept_default_blocks(AppContext& ctx, const SiteConfig& cfg, const QString
     return ctx.op && ctx.op->accept_default_blocks(cfg.gap_names(), text, title);
 }
 
+std::recursive_mutex& root_config_file_mutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 bool update_root_config_file(AppContext& ctx) {
+    std::lock_guard<std::recursive_mutex> hold(root_config_file_mutex());
     if (root_file_holds(ctx.folders.root_config_file(), ctx.cfg().main_info)) {
         ctx.cfg().main_info.changed = false;
         return true;

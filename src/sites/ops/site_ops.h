@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <mutex>
 
 #include "app/ops/app_context.h"
 
@@ -24,6 +25,10 @@ SiteFileLoad load_site_file(AppContext& ctx, const std::string& path);
 void switch_site(AppContext& ctx, const std::string& name);
 // Rewrites the main information block of the root configuration file, unless it already holds it.
 bool update_root_config_file(AppContext& ctx);
+// The root configuration file is one for the whole folder: contexts of this process running at once on
+// threads of their own (the fleet's sites) hold this while they read or write it. Recursive, since
+// starting or switching a site rewrites it inside a caller's turn.
+std::recursive_mutex& root_config_file_mutex();
 // Copies the communications fields of the main page into the main information block.
 void store_comm_settings(AppContext& ctx);
 // Writes the changed blocks into the current site's file; reports a failure to the operator.

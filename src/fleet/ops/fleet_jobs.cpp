@@ -1,0 +1,98 @@
+#include "fleet/ops/fleet_jobs.h"
+
+#include <QObject>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/ops/event_pump.h"
+
+namespace ondrel {
+namespace {
+
+struct Report {
+    enum Kind { Started, Finished, WorkerDone } kind;
+    std::size_t job = 0;
+};
+
+}  // namespace
+
+bool run_fleet_jobs(std::size_t count, int workers, const FleetJobCallbacks& callbacks) {
+    auto is_cancelled = [&] { return callbacks.cancelled && callbacks.cancelled(); };
+    if (count == 0) return !is_cancelled();
+    const std::size_t threads = std::min(count, static_cast<std::size_t>(std::max(1, workers)));
+
+    // Shared with the workers: the next job to hand out, whether to stop handing them out, and the
+    // reports not yet taken. A report is queued under the mutex, so what the job wrote before it is
+    // seen by this thread when it takes the report; an empty event then wakes this thread's loop.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex reports_mutex;
+    std::vector<Report> reports;
+    QObject receiver;
+    auto report = [&](Report r) {
+        {
+            std::lock_guard<std::mutex> hold(reports_mutex);
+            reports.push_back(r);
+        }
+        QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
+    };
+
+    auto worker = [&] {
+        while (!stop.load()) {
+            const std::size_t job = next.fetch_add(1);
+            if (job >= count) break;
+            report({Report::Started, job});
+            callbacks.work(job);
+            report({Report::Finished, job});
+        }
+        report({Report::WorkerDone});
+    };
+    std::vector<std::unique_ptr<QThread>> pool;
+    for (std::size_t i = 0; i < threads; ++i) {
+        pool.emplace_back(QThread::create(worker));
+        pool.back()->setObjectName(QStringLiteral("fleet job %1").arg(i + 1));
+        pool.back()->start();
+    }
+
+    std::size_t started = 0;
+    std::size_t workers_done = 0;
+    bool stopped = false;
+    std::vector<Report> taken;
+    EventPump::wait_until(
+        [&] {
+            {
+                std::lock_guard<std::mutex> hold(reports_mutex);
+                taken.swap(reports);
+            }
+            // Each worker's reports arrive in its order: a job's start before its end.
+            for (const Report& r : taken) {
+                switch (r.kind) {
+                    case Report::Started:
+                        ++started;
+                        if (callbacks.started) callbacks.started(r.job);
+                        break;
+                    case Report::Finished:
+                        if (callbacks.finished) callbacks.finished(r.job);
+                        break;
+                    case Report::WorkerDone:
+                        ++workers_done;
+                        break;
+                }
+            }
+            taken.clear();
+            if (!stopped && is_cancelled()) {
+                stopped = true;
+                stop.store(true);
+            }
+            return workers_done == threads;
+        },
+        -1);
+    for (auto& t : pool) t->wait();
+    return !stopped || started == count;
+}
+
+}  // namespace ondrel
