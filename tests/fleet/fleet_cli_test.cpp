@@ -225,7 +225,14 @@ TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailure
     unit("Gone", {sim::FleetBehaviour::Refusing});
     unit("Mute", {sim::FleetBehaviour::Silent});
     fleet.engine(unit("Locked")).options().password = "9876";
+    // The folder's selected site, which each single-site operation changes, is the same afterwards.
+    const std::string root_file = dir.path() + "default_ondrel_config.cfg";
+    SiteConfig root;
+    root.main_info.site_name = "Delta";
+    ASSERT_TRUE(root.save(root_file));
+    const Bytes root_before = testing::read_bytes(root_file);
     CliRun r = cli({"fleet", "backup", "--jobs", "4", "--format", "json"}, dir.path());
+    EXPECT_EQ(testing::read_bytes(root_file), root_before);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "Gone: unreachable: connection refused")) << r.err;
     EXPECT_TRUE(has(r.err, "Mute: unreachable: no reply to the version query")) << r.err;
