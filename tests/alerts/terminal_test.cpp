@@ -3,6 +3,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "alert_fixture.h"
 #include "alerts/alert_commands.h"
 
@@ -132,7 +134,9 @@ TEST_P(ServiceTables, SendPayloadLogOnAndShow) {
     c(query ? "cboQRY" : "cboTest").setItemIndex(static_cast<int>(std::find(items.begin(), items.end(), sc.item) - items.begin()));
     c("spnTest").setPosition(sc.test_value);
     c("edTerm").setText(sc.text);
-    EXPECT_TRUE(btn_qry_click(ctx(), sc.button));
+    const std::optional<ServiceRequest> request = query ? shown_query_request(ctx()) : shown_test_request(ctx());
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(query ? run_service_query(ctx(), *request) : run_service_test(ctx(), *request));
     auto sent = requests_of(sc.code);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent_hex(sent[0], sc.payload_hex.size() / 2), sc.payload_hex);
@@ -162,12 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TerminalTest, DebugCommandsGoWithoutLogOn) {
     serial_unit();
-    click_debug_command(ctx(), "btnEPreset");
-    click_debug_command(ctx(), "btnEraseAmap");
-    c("cbAFLASHraw").setChecked(true);
-    click_debug_command(ctx(), "btnEraseAmap");
+    debug_reset(ctx());
+    debug_init_audio_flash(ctx(), false);
+    debug_init_audio_flash(ctx(), true);
     // Last: once in its boot loader the unit answers nothing else.
-    click_debug_command(ctx(), "btnBLdr");
+    debug_boot_loader(ctx());
     EXPECT_EQ(commands(), (std::vector<CommandCode>{kReset, kReset, kAflashInit, kAflashFirstInit, kBootLoader}));
     EXPECT_TRUE(requests_of(kReset)[0].text) << "the text reset goes first over serial";
     EXPECT_FALSE(requests_of(kReset)[1].text);
@@ -176,18 +179,76 @@ TEST_F(TerminalTest, DebugCommandsGoWithoutLogOn) {
     expect_cleaned_up();
 }
 
+// The page's buttons read their components into the requests: one press each, the code the unit saw.
+struct ButtonCase {
+    const char* label;
+    const char* button;
+    std::function<void(testing::AppFixture&)> set_up;
+    CommandCode code;
+    std::string payload_hex;
+};
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.label; }
+
+class TerminalButtons : public TerminalTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(TerminalButtons, SendWhatTheirComponentsHold) {
+    const ButtonCase& b = GetParam();
+    tcp_unit();
+    if (b.set_up) b.set_up(app);
+    c(b.button).click();
+    EXPECT_EQ(commands(), std::vector<CommandCode>{b.code});
+    ASSERT_FALSE(requests_of(b.code).empty());
+    EXPECT_EQ(hex_digits(requests_of(b.code)[0].payload).substr(0, b.payload_hex.size()), b.payload_hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalButtons,
+    ::testing::Values(
+        ButtonCase{"query_gpi_board", "btnQRY",
+                   [](testing::AppFixture& a) {
+                       a.c("cboQRY").setItemIndex(5);  // "Query GPI Board"
+                       a.c("spnTest").setPosition(70);
+                   },
+                   kGpiBoardQuery, "37302020"},
+        ButtonCase{"test_file_wrap", "btnTesting",
+                   [](testing::AppFixture& a) {
+                       a.c("cboTest").setItemIndex(7);  // "Test File Wrap"
+                       a.c("spnTest").setPosition(2);
+                       a.c("edTerm").setText("D");
+                   },
+                   0x6000D, "0104000244"},
+        ButtonCase{"reset", "btnEPreset", {}, kReset, ""},
+        ButtonCase{"boot_loader", "btnBLdr", {}, kBootLoader, ""},
+        ButtonCase{"aflash_init", "btnEraseAmap", {}, kAflashInit, ""},
+        ButtonCase{"aflash_first_init", "btnEraseAmap",
+                   [](testing::AppFixture& a) { a.c("cbAFLASHraw").setChecked(true); }, kAflashFirstInit, ""},
+        ButtonCase{"audio_test", "btnATest",
+                   [](testing::AppFixture& a) {
+                       a.c("radAudioTest").setItemIndex(2);  // "EAS Audio"
+                       a.c("cbsATTLs").setSelected({0, 13});
+                   },
+                   kAudioTest, "03012000"},
+        ButtonCase{"cg_caption_test", "btnTestCG",
+                   [](testing::AppFixture& a) {
+                       a.c("radCGtest").setItemIndex(1);  // "Caption"
+                       a.c("cbxTCGadr").setItemIndex(1);  // "Internal CG Only"
+                       a.c("cbTCGaudio").setChecked(true);
+                       a.c("cbsCGtest").setSelected({1});
+                   },
+                   kCgTest, "00C20002000003E6"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(TerminalTest, AudioTestStartsStopsAndStopsOnClose) {
     tcp_unit();
-    btn_util_a_click(ctx(), "btnUtilA");
+    open_audio_test(ctx());
     EXPECT_TRUE(c("pnlUtilA").visible());
     EXPECT_EQ(c("btnATest").caption(), "Test Audio");
     c("radAudioTest").setItemIndex(2);  // "EAS Audio"
     c("cbsATTLs").setSelected({0, 13});
-    ASSERT_TRUE(btn_util_a_click(ctx(), "btnATest"));
+    ASSERT_TRUE(press_audio_test(ctx(), shown_audio_test_request(ctx())));
     EXPECT_EQ(c("btnATest").caption(), "Stop Test");
     EXPECT_TRUE(encoder().audio_test);
-    EXPECT_TRUE(running_tests(ctx()).audio);
-    ASSERT_TRUE(btn_util_a_click(ctx(), "btnATestCancel"));
+    ASSERT_TRUE(close_audio_test(ctx()));
     EXPECT_FALSE(encoder().audio_test);
     EXPECT_FALSE(running_tests(ctx()).audio);
     EXPECT_FALSE(c("pnlUtilA").visible());
@@ -202,28 +263,28 @@ TEST_F(TerminalTest, AudioTestStartsStopsAndStopsOnClose) {
 TEST_F(TerminalTest, ARefusedTestIsReportedAndDoesNotCountAsRunning) {
     tcp_unit();
     engine().set_faults({*sim::parse_fault("error=-2@0x3000D")});
-    btn_test_cg_click(ctx(), "btnCGtests");
-    EXPECT_FALSE(btn_test_cg_click(ctx(), "btnTestCG"));
+    open_cg_test(ctx());
+    EXPECT_FALSE(press_cg_test(ctx(), shown_cg_test_request(ctx())));
     EXPECT_EQ(app.op.titles(), std::vector<QString>{"Test CG Failed"});
     EXPECT_EQ(c("btnTestCG").caption(), "Test CGs");
     EXPECT_FALSE(running_tests(ctx()).character_generator);
     engine().set_faults({});
-    btn_test_cg_click(ctx(), "btnEXTcgs");
+    close_cg_test(ctx());
     EXPECT_EQ(requests_of(kCgTest).size(), 1u) << "closing sends no stop for a test that never ran";
 }
 
 TEST_F(TerminalTest, CaptionTestSendsTwentyFiveCharactersToTheInternalGenerator) {
     tcp_unit();
-    btn_test_cg_click(ctx(), "btnCGtests");
+    open_cg_test(ctx());
     c("radCGtest").setItemIndex(1);  // "Caption"
     c("cbxTCGadr").setItemIndex(1);  // "Internal CG Only"
     c("cbTCGaudio").setChecked(true);
     c("cbsCGtest").setSelected({1});
     c("edCGtest").setText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
-    ASSERT_TRUE(btn_test_cg_click(ctx(), "btnTestCG"));
+    ASSERT_TRUE(press_cg_test(ctx(), shown_cg_test_request(ctx())));
     EXPECT_EQ(encoder().cg_text, "ABCDEFGHIJKLMNOPQRSTUVWXY");
     EXPECT_EQ(hex_digits(requests_of(kCgTest)[0].payload).substr(0, 24), "00C20002000003E600000000");
-    ASSERT_TRUE(btn_test_cg_click(ctx(), "btnTestCG"));
+    ASSERT_TRUE(press_cg_test(ctx(), shown_cg_test_request(ctx())));
     EXPECT_EQ(sent_hex(requests_of(kCgTest)[1], 14), std::string(28, '0'));
     EXPECT_EQ(c("btnTestCG").caption(), "Test CGs");
 }

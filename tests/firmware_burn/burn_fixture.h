@@ -69,7 +69,7 @@ protected:
     }
 
     bool program(int kind, const QString& file = {}, bool verify = true) {
-        return program_firmware(ctx(), kind, file.isEmpty(), file, verify);
+        return program_firmware(ctx(), BurnRequest{kind, file.isEmpty(), file, verify});
     }
 
     std::string said() const {

@@ -145,7 +145,7 @@ TEST_P(Refusals, NothingReachesTheUnit) {
     QString file;
     if (std::string(r.file) == "-") file = QString::fromStdString(ctx().folders.app_folder + "missing.bin");
     else if (*r.file) file = write_image(r.file, Bytes(r.size, 0x5A));
-    EXPECT_FALSE(program_firmware(ctx(), r.kind, *r.file == 0, file));
+    EXPECT_FALSE(program_firmware(ctx(), BurnRequest{r.kind, *r.file == 0, file}));
     ASSERT_EQ(app.op.messages.size(), 1u) << said();
     EXPECT_TRUE(app.op.messages[0].text.startsWith(r.text)) << said();
     EXPECT_TRUE(received().empty()) << "the unit was not touched";

@@ -72,7 +72,7 @@ TEST_F(UpgradeTest, OverEthernetProgramsEveryKindInOrderAndTheUnitReportsThePack
 
     EXPECT_FALSE(once_file_exists());
     EXPECT_TRUE(temporary_files().isEmpty());
-    ClickUpgradeButtons(ctx(), "btnUpgradeComplete");
+    close_upgrade(ctx());
     EXPECT_FALSE(c("pnlUpgradeFirmware").visible());
     EXPECT_TRUE(box().isEmpty());
 }
@@ -236,7 +236,7 @@ TEST_F(UpgradeTest, ClosingTheWindowIsRefusedWhileTheUpgradePanelIsUp) {
     EXPECT_FALSE(form_close_query(ctx()));
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_TRUE(app.op.messages[0].text.startsWith("Cannot Close the Ondrel Software"));
-    ClickUpgradeButtons(ctx(), "btnCancelUpgradeFiles");
+    close_upgrade(ctx());
     EXPECT_FALSE(c("pnlUpgradeFirmware").visible());
     EXPECT_TRUE(once_file_exists());  // nothing was programmed: the one-time package stays
     app.op.answers.push_back(false);

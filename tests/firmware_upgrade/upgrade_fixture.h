@@ -118,7 +118,7 @@ protected:
     // "Upgrade Firmware" and both CONTINUEs, up to the list of files.
     void walk_to_file_list() {
         app.op.answers.push_back(true);  // the communications device is configured
-        ClickUpgradeButtons(ctx(), "btnGOflash");
+        start_upgrade(ctx());
         ASSERT_TRUE(c("pnlUpgradeFirmware").visible()) << said();
         ClickContinueUpgrade(ctx());
         ASSERT_TRUE(c("pnlUpgradeComs").visible());
@@ -129,10 +129,10 @@ protected:
     void select_only(const std::vector<FirmwareKind>& kinds) {
         static const char* boxes[] = {"cb_upgrade_boot", "cb_upgrade_dsp", "cb_upgrade_endec", "cb_upgrade_fips",
                                       "cb_upgrade_trvl"};
-        click_advanced_upgrade(ctx(), "btn_advanced_upgrade");
+        open_upgrade_selection(ctx());
         for (const char* b : boxes) c(b).setChecked(false);
         for (FirmwareKind k : kinds) c(boxes[static_cast<std::size_t>(k)]).setChecked(true);
-        click_advanced_upgrade(ctx(), "btn_advanced_accept");
+        accept_upgrade_selection(ctx());
     }
     // CONTINUE on the list, declining (or accepting) to keep the configuration and log first.
     UpgradeRunResult run(bool backup = false) {

@@ -1,5 +1,6 @@
 // "encode", "eom", "abort", "reset", "tone", "playback", "record": the encoder utility and the Audio
-// tab's controls run from the command line for a site, as the window runs them.
+// tab's controls run from the command line for a site: each command builds the request the window's
+// controls build and runs the same action.
 #include <QRegularExpression>
 #include <array>
 #include <ostream>
@@ -7,7 +8,7 @@
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
 #include "alerts/ops/cli_alert_args.h"
-#include "alerts/ops/encoder_ops.h"
+#include "alerts/ops/encoder_actions.h"
 #include "app/ops/cli_registry.h"
 #include "app/ops/cli_site_run.h"
 #include "config/location_table.h"
@@ -50,13 +51,15 @@ int encode_command(const std::vector<std::string>& a, std::ostream& out, std::os
     if (codes.isEmpty()) return args.bad_usage(err, std::string(kNoCountyText.substr(0, kNoCountyText.find('\n'))));
     if (static_cast<std::size_t>(codes.size()) > kMaxEncoderCounties)
         return args.bad_usage(err, std::string(kMaxCountiesText));
-    QStringList items;
+    std::vector<std::string> counties;  // in the order given
     for (const QString& code_text : codes) {
         auto code = CliArgs::number(code_text);
         const LocationRow* row = code ? location_by_code(static_cast<std::uint32_t>(*code)) : nullptr;
         if (!row || row->code % 1000 == 0)
             return args.bad_usage(err, "no county with the location code " + code_text.toStdString());
-        items << QString::fromStdString(location_label(*row)) + QString(" (%1)").arg(row->code, 5, 10, QChar('0'));
+        const QString item =
+            QString::fromStdString(location_label(*row)) + QString(" (%1)").arg(row->code, 5, 10, QChar('0'));
+        counties.push_back(item.toLatin1().toStdString());
     }
     auto duration = parse_duration(args.value_of("duration"));
     if (!duration) return args.bad_usage(err, "the duration is H:MM with the minutes 00, 15, 30 or 45");
@@ -64,27 +67,17 @@ int encode_command(const std::vector<std::string>& a, std::ostream& out, std::os
         return args.bad_usage(err, QString::fromLatin1(kInvalidDurationText.data(), static_cast<qsizetype>(kInvalidDurationText.size())).replace('\n', ' ').simplified()
                                        .toStdString());
     const bool dry_run = args.is_set("dry-run");
+    const AlertRequest request{alert_header(encoder_event_items()[static_cast<std::size_t>(event_index)], counties,
+                                            duration->hours, duration->minutes),
+                               duration->hours, duration->minutes, args.is_set("switches")};
     return run_for_site(
         args, out, err,
         [&](AppContext& ctx) {
-            bind_encoder_controls(ctx);
-            ctx.c("cboEncode").setItemIndex(event_index);
-            ctx.c("spnDurHr").setPosition(duration->hours);
-            ctx.c("spnDurMin").setPosition(duration->minutes);
-            // The counties in the order given, all checked.
-            Component& list = ctx.c("cblist_encode_fips");
-            list.setLines(items);
-            QList<int> all;
-            for (int i = 0; i < items.size(); ++i) all << i;
-            list.setSelected(all);
-            click_encoder_co(ctx);
-            click_encoder_cfg(ctx);
-            out << "header: " << encoder_header(ctx).toStdString() << "\n";
-            if (!ctx.c("mmoEncReading").lines().isEmpty())
-                out << "reading: " << ctx.c("mmoEncReading").line(0).toStdString() << "\n";
+            out << "header: " << request.header << "\n";
+            const QString reading = alert_reading(ctx, request);
+            if (!reading.isEmpty()) out << "reading: " << reading.toStdString() << "\n";
             if (dry_run) return true;
-            ctx.c("cbActivateAudioSwitch").setChecked(args.is_set("switches"));
-            const bool sent = btn_enc_up_click(ctx, "btnEncUp");
+            const bool sent = send_alert(ctx, request);
             if (sent) out << "sent\n";
             return sent;
         },
@@ -95,10 +88,7 @@ int eom_command(const std::vector<std::string>& a, std::ostream& out, std::ostre
     CliArgs args("eom", "Send an End-Of-Message: the unit ends the alert it is airing.");
     args.with_site().with_transport();
     if (auto done = args.parse(a, out, err)) return *done;
-    return run_for_site(args, out, err, [](AppContext& ctx) {
-        bind_encoder_controls(ctx);
-        return btn_enc_up_click(ctx, "btnEOMencode");
-    });
+    return run_for_site(args, out, err, [](AppContext& ctx) { return send_eom(ctx, false); });
 }
 
 int abort_reset(const std::vector<std::string>& a, std::ostream& out, std::ostream& err, bool reset) {
@@ -107,8 +97,7 @@ int abort_reset(const std::vector<std::string>& a, std::ostream& out, std::ostre
     args.with_site().with_transport();
     if (auto done = args.parse(a, out, err)) return *done;
     return run_for_site(args, out, err, [&](AppContext& ctx) {
-        bind_encoder_controls(ctx);
-        const bool answered = btn_abort_click(ctx, reset ? "btnReset" : "btnAbort");
+        const bool answered = reset ? reset_unit(ctx) : abort_alert(ctx);
         if (reset && !answered && ctx.state.link.linked()) err << "the unit did not answer the reset\n";
         return answered;
     });
@@ -118,12 +107,6 @@ int abort_command(const std::vector<std::string>& a, std::ostream& out, std::ost
 }
 int reset_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     return abort_reset(a, out, err, true);
-}
-
-// Presses a toggle of the Audio tab into the state asked for.
-bool press_toggle(AppContext& ctx, const char* toggle, bool on) {
-    ctx.c(toggle).setChecked(on);
-    return QString(toggle) == "spdPlayTone" ? btn_enc_up_click(ctx, toggle) : btn_dsp_play(ctx, toggle);
 }
 
 int tone_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
@@ -139,10 +122,8 @@ int tone_command(const std::vector<std::string>& a, std::ostream& out, std::ostr
     auto on = on_off(args.positionals()[1]);
     if (!on) return args.bad_usage(err, "the state is on or off");
     return run_for_site(args, out, err, [&](AppContext& ctx) {
-        bind_encoder_controls(ctx);
-        ctx.c("cbxAudioTone").setItemIndex(*tone);
-        ctx.c("cbActivateAudioSwitch").setChecked(args.is_set("switches"));
-        return press_toggle(ctx, "spdPlayTone", *on);
+        const ToneRequest request{static_cast<Tone>(*tone), args.is_set("switches")};
+        return *on ? start_tone(ctx, request) : stop_tone(ctx, request);
     });
 }
 
@@ -159,10 +140,8 @@ int playback_command(const std::vector<std::string>& a, std::ostream& out, std::
     auto on = on_off(args.positionals()[1]);
     if (!on) return args.bad_usage(err, "the state is on or off");
     return run_for_site(args, out, err, [&](AppContext& ctx) {
-        bind_encoder_controls(ctx);
-        ctx.c("cboAudioSection").setItemIndex(*section);
-        ctx.c("cbActivateAudioSwitch").setChecked(args.is_set("switches"));
-        return press_toggle(ctx, "spdPlayAudio", *on);
+        const bool switches = args.is_set("switches");
+        return *on ? start_playback(ctx, PlaybackRequest{*section + 1, switches}) : stop_playback(ctx, switches);
     });
 }
 
@@ -181,11 +160,8 @@ int record_command(const std::vector<std::string>& a, std::ostream& out, std::os
     auto on = on_off(args.positionals()[1]);
     if (!on) return args.bad_usage(err, "the state is on or off");
     return run_for_site(args, out, err, [&](AppContext& ctx) {
-        bind_encoder_controls(ctx);
-        ctx.c("cboAudioSection").setItemIndex(*section);
-        ctx.c("cboRECsrc").setItemIndex(*source);
-        cbo_rec_src_change(ctx);
-        return press_toggle(ctx, "spdRecordAudio", *on);
+        const RecordRequest request{*section + 1, *record_source_code(kSources[static_cast<std::size_t>(*source)])};
+        return *on ? start_recording(ctx, request) : stop_recording(ctx);
     });
 }
 

@@ -58,14 +58,11 @@ int query_or_test(const std::vector<std::string>& a, std::ostream& out, std::ost
     }
     return run_for_site(args, out, err, [&](AppContext& ctx) {
         bind_terminal_page(ctx);
-        ctx.c(query ? "cboQRY" : "cboTest").setItemIndex(*item);
-        ctx.c("spnTest").setPosition(*value);
-        ctx.c("spnStartCode").setPosition(*start);
-        ctx.c("spnEndCode").setPosition(*end);
-        if (!query) ctx.c("edTerm").setText(args.value_of("text"));
+        const std::string text = query ? std::string() : args.value_of("text").toLatin1().toStdString();
+        const ServiceRequest request{static_cast<std::size_t>(*item), ServiceInputs{*value, text, *start, *end}};
         const int from = static_cast<int>(ctx.c("mmoRXtx").lines().size());
         QString answer;
-        const bool ok = btn_qry_click(ctx, query ? "btnQRY" : "btnTesting", &answer);
+        const bool ok = query ? run_service_query(ctx, request, &answer) : run_service_test(ctx, request, &answer);
         const int after = static_cast<int>(ctx.c("mmoRXtx").lines().size());
         if (after > from)
             print_terminal_lines(ctx, from, out);

@@ -12,13 +12,12 @@ namespace {
 
 struct DeviceList {
     const char* word;
-    const char* grid;
-    bool (*test)(AppContext&);
+    TestedDevice device;
 };
-const DeviceList kLists[] = {{"eac", "list_dvs168", click_test_eac},
-                             {"scte18", "list_scte18", click_test_scte18},
-                             {"vision", "list_vision_devices", btn_test_prismetClick},
-                             {"ipswitch", "list_ipgpo", click_test_ipgpo}};
+const DeviceList kLists[] = {{"eac", TestedDevice::EacServer},
+                             {"scte18", TestedDevice::Scte18},
+                             {"vision", TestedDevice::Vision},
+                             {"ipswitch", TestedDevice::IpSwitch}};
 
 int test_device_command(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     CliArgs args("test-device", "Ask the unit to send a test alert to a device of the site's lists (an IP switch: "
@@ -50,10 +49,11 @@ int test_device_command(const std::vector<std::string>& a, std::ostream& out, st
     }
     return run_for_site(args, out, err, [&](AppContext& ctx) {
         set_up_pages(ctx);
+        // The row as the list shows it stands for the device's entry in its block.
         fill_device_grids(ctx);
-        ctx.c(list->grid).setItemIndex(row - 1);
-        ctx.c("combo_ipgpo_test_type").setItemIndex(outputs == "on" ? 1 : 0);
-        const bool done = list->test(ctx);
+        const DeviceTestRequest request{list->device, device_at_row(ctx, device_test_grid(list->device), row - 1),
+                                        outputs == "on"};
+        const bool done = test_device(ctx, request);
         if (done) out << "the unit accepted the test of " << list->word << " device " << row << "\n";
         return done;
     });

@@ -75,13 +75,12 @@ bool send_test(AppContext& ctx, const TestRun& run, CommandCode code, const Byte
 
 enum class Order { LogOnFirst, SelectionFirst };
 
-// The shared course of a test: the request is built from the selected block entry.
-bool run_test(AppContext& ctx, const TestTexts& texts, Order order, CommandCode code,
+// The shared course of a test: the request is built from the chosen block entry.
+bool run_test(AppContext& ctx, const TestTexts& texts, Order order, CommandCode code, int entry,
               const std::function<Bytes(int entry)>& request) {
     TestRun run(ctx);
     if (!run.connected()) return false;
     if (order == Order::LogOnFirst && !run.log_on_now()) return false;
-    const int entry = selected_device(ctx, texts.grid);
     if (entry < 0) {
         tell(ctx, texts.no_selection, texts.failure_title);
         return false;
@@ -113,32 +112,57 @@ Bytes ip_switch_test_request(std::uint32_t ip, bool outputs_on) {
     return b;
 }
 
-bool click_test_eac(AppContext& ctx) {
-    return run_test(ctx, kEacTexts, Order::LogOnFirst, kDeviceTestCommand, [&ctx](int i) {
-        const Dvs168Server& s = ctx.cfg().dvs168.servers[static_cast<std::size_t>(i)];
-        return device_test_request(eac_test_kind(s.flags), s.ip, s.port, test_location(ctx.cfg(), s.locations));
-    });
+const char* device_test_grid(TestedDevice device) {
+    switch (device) {
+        case TestedDevice::EacServer: return kEacTexts.grid;
+        case TestedDevice::Scte18: return kScte18Texts.grid;
+        case TestedDevice::Vision: return kVisionTexts.grid;
+        case TestedDevice::IpSwitch: return kIpSwitchTexts.grid;
+    }
+    return kEacTexts.grid;
 }
 
-bool click_test_scte18(AppContext& ctx) {
-    return run_test(ctx, kScte18Texts, Order::SelectionFirst, kDeviceTestCommand, [&ctx](int i) {
-        const Scte18Recipient& r = ctx.cfg().scte18.recipients[static_cast<std::size_t>(i)];
-        return device_test_request(kTestScte18, r.ip, r.port, test_location(ctx.cfg(), r.locations));
-    });
+bool test_device(AppContext& ctx, const DeviceTestRequest& r) {
+    switch (r.device) {
+        case TestedDevice::EacServer:
+            return run_test(ctx, kEacTexts, Order::LogOnFirst, kDeviceTestCommand, r.entry, [&ctx](int i) {
+                const Dvs168Server& s = ctx.cfg().dvs168.servers[static_cast<std::size_t>(i)];
+                return device_test_request(eac_test_kind(s.flags), s.ip, s.port,
+                                           test_location(ctx.cfg(), s.locations));
+            });
+        case TestedDevice::Scte18:
+            return run_test(ctx, kScte18Texts, Order::SelectionFirst, kDeviceTestCommand, r.entry, [&ctx](int i) {
+                const Scte18Recipient& d = ctx.cfg().scte18.recipients[static_cast<std::size_t>(i)];
+                return device_test_request(kTestScte18, d.ip, d.port, test_location(ctx.cfg(), d.locations));
+            });
+        case TestedDevice::Vision:
+            return run_test(ctx, kVisionTexts, Order::LogOnFirst, kDeviceTestCommand, r.entry, [&ctx](int i) {
+                const VisionEntry& d = ctx.cfg().vision.devices[static_cast<std::size_t>(i)];
+                return device_test_request(kTestVision, d.ip, d.port, test_location(ctx.cfg(), d.locations));
+            });
+        case TestedDevice::IpSwitch:
+            return run_test(ctx, kIpSwitchTexts, Order::SelectionFirst, kIpSwitchTestCommand, r.entry,
+                            [&ctx, on = r.outputs_on](int i) {
+                                const IpSwitchDevice& d = ctx.cfg().ip_switch.devices[static_cast<std::size_t>(i)];
+                                return ip_switch_test_request(d.ip, on);
+                            });
+    }
+    return false;
 }
 
-bool btn_test_prismetClick(AppContext& ctx) {
-    return run_test(ctx, kVisionTexts, Order::LogOnFirst, kDeviceTestCommand, [&ctx](int i) {
-        const VisionEntry& d = ctx.cfg().vision.devices[static_cast<std::size_t>(i)];
-        return device_test_request(kTestVision, d.ip, d.port, test_location(ctx.cfg(), d.locations));
-    });
+namespace {
+
+// The request of a page: the device selected in its grid.
+DeviceTestRequest shown_request(AppContext& ctx, TestedDevice device) {
+    return DeviceTestRequest{device, selected_device(ctx, device_test_grid(device)),
+                             ctx.c("combo_ipgpo_test_type").itemIndex() == 1};
 }
 
-bool click_test_ipgpo(AppContext& ctx) {
-    return run_test(ctx, kIpSwitchTexts, Order::SelectionFirst, kIpSwitchTestCommand, [&ctx](int i) {
-        const IpSwitchDevice& d = ctx.cfg().ip_switch.devices[static_cast<std::size_t>(i)];
-        return ip_switch_test_request(d.ip, ctx.c("combo_ipgpo_test_type").itemIndex() == 1);
-    });
-}
+}  // namespace
+
+bool click_test_eac(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::EacServer)); }
+bool click_test_scte18(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::Scte18)); }
+bool btn_test_prismetClick(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::Vision)); }
+bool click_test_ipgpo(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::IpSwitch)); }
 
 }  // namespace ondrel

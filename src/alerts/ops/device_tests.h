@@ -26,7 +26,20 @@ std::uint32_t test_location(const SiteConfig& cfg, const LocationList& device_lo
 // The 8-byte IP switch request: the address as stored, then 255 for "Outputs ON" or 0.
 Bytes ip_switch_test_request(std::uint32_t ip, bool outputs_on);
 
-// The "Test" buttons; each tests the device selected in its page's list. True when the unit answered.
+// A device test: which list, the device's entry in its block (-1: none chosen, which is reported),
+// and for an IP switch the outputs' state ("Outputs ON").
+enum class TestedDevice { EacServer, Scte18, Vision, IpSwitch };
+struct DeviceTestRequest {
+    TestedDevice device = TestedDevice::EacServer;
+    int entry = -1;
+    bool outputs_on = false;
+};
+// True when the unit answered.
+bool test_device(AppContext& ctx, const DeviceTestRequest& request);
+// The grid a list's devices are shown in.
+const char* device_test_grid(TestedDevice device);
+
+// The "Test" buttons; each tests the device selected in its page's list.
 bool click_test_eac(AppContext& ctx);
 bool click_test_scte18(AppContext& ctx);
 bool btn_test_prismetClick(AppContext& ctx);

@@ -1,8 +1,7 @@
 #include "alerts/ops/encoder_ops.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QVariant>
+#include <algorithm>
 
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
@@ -19,61 +18,27 @@ using namespace alert_cmd;
 QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 std::string s(const QString& text) { return text.toLatin1().toStdString(); }
 
-constexpr std::string_view kEncodeFailedTitle = "Encode EAS Alert Failed";
-constexpr std::string_view kEncodeFailedText = "An error occurred while encoding the alert";
-constexpr std::string_view kToneFailedTitle = "Tone Playback Failed";
-constexpr std::string_view kToneFailedText = "An error occurred trying to start/stop the tone playback";
-constexpr std::string_view kAudioFailedTitle = "Audio Play/Record Failed";
-constexpr std::string_view kAudioFailedText = "An error occurred while recording/playing audio";
-constexpr std::string_view kRecordFailedTitle = "Start Audio Record Failed";
-constexpr std::string_view kRecordFailedText = "An error occurred while starting the audio recording";
-constexpr std::string_view kAbortFailedTitle = "Abort Alert Failed";
-constexpr std::string_view kAbortFailedText = "An error occurred while aborting the alert";
-constexpr std::string_view kStopCaption = "STOP";
 constexpr std::string_view kPlayToneCaption = "Play Tone";
 constexpr std::string_view kPlaybackCaption = "Playback";
 constexpr std::string_view kRecordCaption = "Record";
-// Abort and reset must get through quickly: a unit that stays silent is not waited for.
-constexpr int kAbortResetTimeoutMs = 500;
-constexpr int kSerialResetTimeoutMs = 200;
 constexpr const char* kCountyPart = "CountyPart";
 
-int tone_index(AppContext& ctx) { return ctx.c("cbxAudioTone").itemIndex(); }
-bool attention_tone_chosen(AppContext& ctx) { return tone_index(ctx) == static_cast<int>(Tone::Attention); }
+int duration_hours(AppContext& ctx) { return ctx.c("spnDurHr").position(); }
+int duration_minutes(AppContext& ctx) { return ctx.c("spnDurMin").position(); }
 int chosen_section(AppContext& ctx) { return std::max(0, ctx.c("cboAudioSection").itemIndex()) + 1; }
-bool switches_wanted(AppContext& ctx) { return ctx.c("cbActivateAudioSwitch").checked(); }
-
-HeaderReadingContext reading_context(AppContext& ctx) {
-    HeaderReadingContext r;
-    const auto& settings = ctx.cfg().system_settings;
-    if (!settings.originator.empty()) r.originator = settings.originator;
-    r.station_id = settings.station_id;
-    const QDateTime utc = QDateTime::currentDateTimeUtc();
-    r.day_of_year = utc.date().dayOfYear();
-    r.hour = utc.time().hour();
-    r.minute = utc.time().minute();
-    const int minutes = ctx.c("spnDurHr").position() * 60 + ctx.c("spnDurMin").position();
-    const QDateTime until = QDateTime::currentDateTime().addSecs(static_cast<qint64>(minutes) * 60);
-    r.expires = s(until.toString("MM/dd/yy HH:mm:ss"));
-    r.zone = s(until.timeZoneAbbreviation());
-    return r;
-}
 
 void rebuild_header(AppContext& ctx) {
     const QString part = ctx.c("cblist_encode_fips").property(kCountyPart).toString();
     const std::string header = compose_eas_header(s(ctx.c("cboEncode").line(ctx.c("cboEncode").itemIndex())),
-                                                  s(part), ctx.c("spnDurHr").position(), ctx.c("spnDurMin").position());
+                                                  s(part), duration_hours(ctx), duration_minutes(ctx));
     ctx.c("mmoEncHdr").setLines({q(header)});
-    const std::string reading = eas_header_reading(header, reading_context(ctx));
-    ctx.c("mmoEncReading").setLines(reading.empty() ? QStringList() : QStringList{q(reading)});
+    const QString reading =
+        alert_reading(ctx, AlertRequest{header, duration_hours(ctx), duration_minutes(ctx), false});
+    ctx.c("mmoEncReading").setLines(reading.isEmpty() ? QStringList() : QStringList{reading});
 }
 
-// Puts a toggle back when the press reached no unit, so it shows what the unit does.
-void undo_press(Component& toggle) { toggle.setChecked(!toggle.checked()); }
-
-void set_toggle(Component& toggle, bool down, std::string_view up_caption) {
-    toggle.setCaption(q(down ? kStopCaption : up_caption));
-}
+// A toggle's press has put it down (start) or up (stop) before its handlers run.
+bool pressed_down(AppContext& ctx, const char* toggle) { return ctx.c(toggle).checked(); }
 
 }  // namespace
 
@@ -150,30 +115,41 @@ void bind_encoder_controls(AppContext& ctx) {
         Component* comp = &ctx.c(name);
         QObject::connect(comp, signal, comp, [c, handler] { handler(*c); });
     };
-    on("btnEncoder", &Component::clicked, [](AppContext& x) { btn_encoder_click(x, "btnEncoder"); });
-    on("btnExitEncoder", &Component::clicked, [](AppContext& x) { btn_encoder_click(x, "btnExitEncoder"); });
+    on("btnEncoder", &Component::clicked, open_encoder);
+    on("btnExitEncoder", &Component::clicked, close_encoder);
     for (const char* name : {"cboEncode", "spnDurHr", "spnDurMin"}) on(name, &Component::edited, click_encoder_cfg);
     on("cblist_encode_fips", &Component::edited, click_encoder_co);
-    for (const char* name : {"btnEncUp", "btnEOMencode", "spdPlayTone"}) {
-        QString sender = name;
-        Component* comp = &ctx.c(name);
-        QObject::connect(comp, &Component::clicked, comp, [c, sender] { btn_enc_up_click(*c, sender); });
-    }
-    for (const char* name : {"spdPlayAudio", "spdRecordAudio"}) {
-        QString sender = name;
-        Component* comp = &ctx.c(name);
-        QObject::connect(comp, &Component::clicked, comp, [c, sender] { btn_dsp_play(*c, sender); });
-    }
+    on("btnEncUp", &Component::clicked, [](AppContext& x) { send_alert(x, shown_alert_request(x)); });
+    on("btnEOMencode", &Component::clicked, [](AppContext& x) { send_eom(x, shown_switches(x)); });
+    on("spdPlayTone", &Component::clicked, [](AppContext& x) {
+        if (pressed_down(x, "spdPlayTone"))
+            start_tone(x, shown_tone_request(x));
+        else
+            stop_tone(x, shown_tone_request(x));
+    });
+    on("spdPlayAudio", &Component::clicked, [](AppContext& x) {
+        if (pressed_down(x, "spdPlayAudio"))
+            start_playback(x, shown_playback_request(x));
+        else
+            stop_playback(x, shown_switches(x));
+    });
+    on("spdRecordAudio", &Component::clicked, [](AppContext& x) {
+        if (pressed_down(x, "spdRecordAudio"))
+            start_recording(x, shown_record_request(x));
+        else
+            stop_recording(x);
+    });
     on("cboRECsrc", &Component::edited, cbo_rec_src_change);
-    on("btnAbort", &Component::clicked, [](AppContext& x) { btn_abort_click(x, "btnAbort"); });
-    on("btnReset", &Component::clicked, [](AppContext& x) { btn_abort_click(x, "btnReset"); });
+    on("btnAbort", &Component::clicked, [](AppContext& x) { abort_alert(x); });
+    on("btnReset", &Component::clicked, [](AppContext& x) { reset_unit(x); });
 }
 
-void btn_encoder_click(AppContext& ctx, const QString& sender) {
-    const bool show = sender == "btnEncoder";
-    if (show) refresh_encoder_counties(ctx);
-    ctx.c("pnlEncoder").setVisible(show);
+void open_encoder(AppContext& ctx) {
+    refresh_encoder_counties(ctx);
+    ctx.c("pnlEncoder").setVisible(true);
 }
+
+void close_encoder(AppContext& ctx) { ctx.c("pnlEncoder").setVisible(false); }
 
 void click_encoder_cfg(AppContext& ctx) { rebuild_header(ctx); }
 
@@ -200,91 +176,6 @@ void click_encoder_co(AppContext& ctx) {
 
 QString encoder_header(AppContext& ctx) { return ctx.c("mmoEncHdr").line(0); }
 
-bool btn_enc_up_click(AppContext& ctx, const QString& sender) {
-    if (sender == "spdPlayTone") {
-        if (attention_tone_chosen(ctx)) return btn_dsp_play(ctx, sender);
-        Component& toggle = ctx.c("spdPlayTone");
-        UnitCommand unit(ctx);
-        if (!unit.ready()) {
-            undo_press(toggle);
-            return false;
-        }
-        const bool down = toggle.checked();
-        set_toggle(toggle, down, kPlayToneCaption);
-        ctx.c("spdPlayAudio").setEnabled(!down);
-        ctx.c("spdRecordAudio").setEnabled(!down);
-        bool ok;
-        if (down) {
-            CommandWithPayload tone = calibration_tone_start(static_cast<Tone>(tone_index(ctx)));
-            ok = unit.send(tone.code, tone.payload);
-            if (switches_wanted(ctx)) unit.send(kAudioSwitches, audio_switches_payload(true));
-        } else {
-            ok = unit.send(kCalibrationToneStop, {});
-            // A calibration tone may have been started from another place: the switches always go off.
-            unit.send(kAudioSwitches, audio_switches_payload(false));
-        }
-        if (!ok) unit.report_failure(kToneFailedText, kToneFailedTitle);
-        return ok;
-    }
-
-    const bool eom = sender == "btnEOMencode";
-    const std::string header = eom ? std::string(kEomHeader) : s(encoder_header(ctx));
-    if (!eom) {
-        EncodeRefusal refusal =
-            check_event_header(header, ctx.c("spnDurHr").position(), ctx.c("spnDurMin").position());
-        if (refusal != EncodeRefusal::None) {
-            if (ctx.op)
-                ctx.op->message(q(refusal_text(refusal)),
-                                refusal == EncodeRefusal::NoCounty ? "Invalid EAS Message" : "Invalid EAS Duration",
-                                Operator::Icon::Warning);
-            return false;
-        }
-    }
-    UnitCommand unit(ctx);
-    if (!unit.ready()) return false;
-    const bool ok = unit.send(kEncode, encode_payload(header));
-    if (!ok) unit.report_failure(kEncodeFailedText, kEncodeFailedTitle);
-    if (switches_wanted(ctx)) unit.send(kAudioSwitches, audio_switches_payload(true));
-    return ok;
-}
-
-bool btn_dsp_play(AppContext& ctx, const QString& sender) {
-    Component& toggle = ctx.c(sender);
-    UnitCommand unit(ctx);
-    if (!unit.ready()) {
-        undo_press(toggle);
-        return false;
-    }
-    const bool down = toggle.checked();
-    bool ok = false;
-    if (sender == "spdPlayTone") {
-        set_toggle(toggle, down, kPlayToneCaption);
-        ctx.c("spdRecordAudio").setEnabled(!down);
-        ctx.c("spdPlayAudio").setEnabled(!down);
-        ok = unit.send(down ? kAttentionTonePlay : kAttentionToneStop, {});
-        if (switches_wanted(ctx)) unit.send(kAudioSwitches, audio_switches_payload(down));
-    } else if (sender == "spdPlayAudio") {
-        set_toggle(toggle, down, kPlaybackCaption);
-        ctx.c("spdRecordAudio").setEnabled(!down);
-        ctx.c("spdPlayTone").setEnabled(!down);
-        ok = down ? unit.send(kPlaySection, section_payload(chosen_section(ctx))) : unit.send(kPlayStop, {});
-        if (switches_wanted(ctx)) unit.send(kAudioSwitches, audio_switches_payload(down));
-    } else if (sender == "spdRecordAudio") {
-        set_toggle(toggle, down, kRecordCaption);
-        ctx.c("spdPlayAudio").setEnabled(!down);
-        ctx.c("spdPlayTone").setEnabled(!down);
-        ok = down ? unit.send(kRecordStart, section_payload(chosen_section(ctx))) : unit.send(kRecordStop, {});
-    }
-    if (!ok) unit.report_failure(kAudioFailedText, kAudioFailedTitle);
-    if (sender == "spdRecordAudio" && down) {
-        const bool params_ok =
-            unit.send(kRecordParameters, record_parameters_payload(chosen_section(ctx), audio_controls(ctx).record_source_code));
-        if (!params_ok) unit.report_failure(kRecordFailedText, kRecordFailedTitle);
-        ok = ok && params_ok;
-    }
-    return ok;
-}
-
 void cbo_rec_src_change(AppContext& ctx) {
     Component& combo = ctx.c("cboRECsrc");
     if (auto code = record_source_code(s(combo.line(combo.itemIndex())))) audio_controls(ctx).record_source_code = *code;
@@ -292,24 +183,23 @@ void cbo_rec_src_change(AppContext& ctx) {
 
 AudioControls& audio_controls(AppContext& ctx) { return session_state<AudioControls>(ctx); }
 
-bool btn_abort_click(AppContext& ctx, const QString& sender) {
-    const bool reset = sender == "btnReset";
-    UnitCommand unit(ctx, UnitCommand::NoLogOn);
-    if (!unit.ready()) return false;
-    // Abort and reset travel in whatever frame kind the unit speaks, text frames included.
-    const int frame_kind = ctx.state.binary_frames ? 0 : -1;
-    Bytes reply;
-    send_command(ctx, build_binary_frame(reset ? kReset : kAbort, {}, 0, frame_kind), 0, reply, kAbortResetTimeoutMs,
-                 1);
-    const bool ok = !reply.empty();
-    if (!ok && !reset) unit.report_failure(kAbortFailedText, kAbortFailedTitle);
-    if (reset && !ctx.state.link.is_tcp()) {
-        // A unit whose command handling hangs still takes the reset as text on its serial port.
-        const std::string text = "\001EAS+|RESET|\004";
-        Bytes raw;
-        text_exchange(ctx, Bytes(text.begin(), text.end()), 1, raw, kSerialResetTimeoutMs);
-    }
-    return ok;
+AlertRequest shown_alert_request(AppContext& ctx) {
+    return AlertRequest{s(encoder_header(ctx)), duration_hours(ctx), duration_minutes(ctx), shown_switches(ctx)};
+}
+
+bool shown_switches(AppContext& ctx) { return ctx.c("cbActivateAudioSwitch").checked(); }
+
+ToneRequest shown_tone_request(AppContext& ctx) {
+    const int index = std::clamp(ctx.c("cbxAudioTone").itemIndex(), 0, static_cast<int>(kToneItems.size()) - 1);
+    return ToneRequest{static_cast<Tone>(index), shown_switches(ctx)};
+}
+
+PlaybackRequest shown_playback_request(AppContext& ctx) {
+    return PlaybackRequest{chosen_section(ctx), shown_switches(ctx)};
+}
+
+RecordRequest shown_record_request(AppContext& ctx) {
+    return RecordRequest{chosen_section(ctx), audio_controls(ctx).record_source_code};
 }
 
 }  // namespace ondrel

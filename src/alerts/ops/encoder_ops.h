@@ -1,5 +1,6 @@
 // The encoder utility of the Utilities tab, its abort and reset buttons, and the tone, playback and
-// record controls of the Audio tab: one short exchange with the unit per press.
+// record controls of the Audio tab: the components, and the handlers that read them into the requests
+// of encoder_actions.h, one short exchange with the unit per press.
 //
 // View-model components: the panel "pnlEncoder" with "cboEncode" (the events), "cblist_encode_fips"
 // (the site's counties; checked items in selected(), the entry just clicked in ItemIndex, the county
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "alerts/ops/encoder_actions.h"
 #include "app/ops/app_context.h"
 
 namespace ondrel {
@@ -28,18 +30,15 @@ void fill_encoder_event_list(AppContext& ctx);
 // Refills the county list from the site's configuration (after a site switch or a retrieve).
 void refresh_encoder_counties(AppContext& ctx);
 
-// "Encoder" / "Close\r\nEncoder": shows or hides the panel.
-void btn_encoder_click(AppContext& ctx, const QString& sender);
-// The event or the duration changed: rebuilds the header.
+// "Encoder" and "Close\r\nEncoder" (btnEncoderClick): shows the panel with the site's counties, or
+// hides it.
+void open_encoder(AppContext& ctx);
+void close_encoder(AppContext& ctx);
+// The event or the duration changed (clickEncoderCfg): rebuilds the header.
 void click_encoder_cfg(AppContext& ctx);
 // A county was checked or unchecked.
 void click_encoder_co(AppContext& ctx);
-// "Send Event to\r\nthe Encoder", "Send EOM" and the calibration tones. True when the
-// unit accepted the command.
-bool btn_enc_up_click(AppContext& ctx, const QString& sender);
-// The attention tone, playback and record toggles. True when the unit accepted.
-bool btn_dsp_play(AppContext& ctx, const QString& sender);
-// The record source chosen in cboRECsrc changed.
+// The record source changed (cboRECsrcChange).
 void cbo_rec_src_change(AppContext& ctx);
 
 // What the Audio tab's controls remember between presses: the unit's code for the record source
@@ -48,8 +47,14 @@ struct AudioControls {
     int record_source_code = 0;
 };
 AudioControls& audio_controls(AppContext& ctx);
-// "Abort\r\nAlert" and "Reset\r\nHardware". True when the unit answered.
-bool btn_abort_click(AppContext& ctx, const QString& sender);
+
+// The requests as the panel and the Audio tab hold them now; the buttons' handlers send these
+// (encoder_actions.h), a toggle starting when its press put it down and stopping when it put it up.
+AlertRequest shown_alert_request(AppContext& ctx);
+bool shown_switches(AppContext& ctx);
+ToneRequest shown_tone_request(AppContext& ctx);
+PlaybackRequest shown_playback_request(AppContext& ctx);
+RecordRequest shown_record_request(AppContext& ctx);
 
 // The header as the panel holds it now.
 QString encoder_header(AppContext& ctx);

@@ -182,14 +182,21 @@ void bind_terminal_page(AppContext& ctx) {
     on_click("cbENterm", cb_en_term_click);
     on_click("cbTXdsp", cb_tx_dsp_click);
     on_click("cbRXdsp", cb_tx_dsp_click);
-    for (const char* name : {"btnQRY", "btnTesting"})
-        on_click(name, [sender = QString(name)](AppContext& x) { btn_qry_click(x, sender); });
-    for (const char* name : {"btnEPreset", "btnBLdr", "btnEraseAmap"})
-        on_click(name, [sender = QString(name)](AppContext& x) { click_debug_command(x, sender); });
-    for (const char* name : {"btnUtilA", "btnATest", "btnATestCancel"})
-        on_click(name, [sender = QString(name)](AppContext& x) { btn_util_a_click(x, sender); });
-    for (const char* name : {"btnCGtests", "btnTestCG", "btnEXTcgs"})
-        on_click(name, [sender = QString(name)](AppContext& x) { btn_test_cg_click(x, sender); });
+    on_click("btnQRY", [](AppContext& x) {
+        if (auto request = shown_query_request(x)) run_service_query(x, *request);
+    });
+    on_click("btnTesting", [](AppContext& x) {
+        if (auto request = shown_test_request(x)) run_service_test(x, *request);
+    });
+    on_click("btnEPreset", debug_reset);
+    on_click("btnBLdr", debug_boot_loader);
+    on_click("btnEraseAmap", [](AppContext& x) { debug_init_audio_flash(x, x.c("cbAFLASHraw").checked()); });
+    on_click("btnUtilA", open_audio_test);
+    on_click("btnATest", [](AppContext& x) { press_audio_test(x, shown_audio_test_request(x)); });
+    on_click("btnATestCancel", [](AppContext& x) { close_audio_test(x); });
+    on_click("btnCGtests", open_cg_test);
+    on_click("btnTestCG", [](AppContext& x) { press_cg_test(x, shown_cg_test_request(x)); });
+    on_click("btnEXTcgs", [](AppContext& x) { close_cg_test(x); });
     on_click("btn_play_nic_audio", [](AppContext& x) { click_nic_audio_cmd(x); });
 }
 
@@ -233,14 +240,14 @@ void cb_tx_dsp_click(AppContext& ctx) {
     ctx.c("cbENterm").setChecked(ctx.c("cbTXdsp").checked() || ctx.c("cbRXdsp").checked());
 }
 
-bool btn_qry_click(AppContext& ctx, const QString& sender, QString* answer_out) {
-    const bool query = sender == "btnQRY";
-    const int index = ctx.c(query ? "cboQRY" : "cboTest").itemIndex();
+namespace {
+
+bool run_service(AppContext& ctx, const ServiceRequest& request, bool query, QString* answer_out) {
     const std::size_t count = query ? kQueryItems.size() : kTestItems.size();
-    if (index < 0 || static_cast<std::size_t>(index) >= count) return false;
-    const auto item = static_cast<std::size_t>(index);
+    if (request.item >= count) return false;
+    const std::size_t item = request.item;
     const CommandWithPayload command =
-        query ? query_command(item, service_inputs(ctx)) : test_command(item, service_inputs(ctx));
+        query ? query_command(item, request.inputs) : test_command(item, request.inputs);
     UnitCommand unit(ctx, !query && test_needs_log_on(item) ? UnitCommand::WithLogOn : UnitCommand::NoLogOn);
     if (!unit.ready()) return false;
     const bool ok = unit.send(command.code, command.payload);
@@ -254,64 +261,100 @@ bool btn_qry_click(AppContext& ctx, const QString& sender, QString* answer_out) 
     return ok;
 }
 
-void click_debug_command(AppContext& ctx, const QString& sender) {
+std::optional<ServiceRequest> shown_service_request(AppContext& ctx, const char* list) {
+    const int index = ctx.c(list).itemIndex();
+    if (index < 0) return std::nullopt;
+    return ServiceRequest{static_cast<std::size_t>(index), service_inputs(ctx)};
+}
+
+void debug_command(AppContext& ctx, CommandCode code, int timeout_ms, bool text_reset_first) {
     UnitCommand unit(ctx, UnitCommand::NoLogOn);
     if (!unit.ready()) return;
-    if (sender == "btnEPreset") {
-        if (!ctx.state.link.is_tcp()) send_serial_reset_text(ctx);
-        unit.send(kReset, {}, 0, kDebugReplyTimeoutMs);
-    } else if (sender == "btnBLdr") {
-        unit.send(kBootLoader, {}, 0, kDebugReplyTimeoutMs);
-    } else if (sender == "btnEraseAmap") {
-        unit.send(ctx.c("cbAFLASHraw").checked() ? kAflashFirstInit : kAflashInit, {}, 0, kAflashInitTimeoutMs);
-    }
+    if (text_reset_first && !ctx.state.link.is_tcp()) send_serial_reset_text(ctx);
+    unit.send(code, {}, 0, timeout_ms);
 }
 
-bool btn_util_a_click(AppContext& ctx, const QString& sender) {
+}  // namespace
+
+bool run_service_query(AppContext& ctx, const ServiceRequest& request, QString* answer) {
+    return run_service(ctx, request, true, answer);
+}
+
+bool run_service_test(AppContext& ctx, const ServiceRequest& request, QString* answer) {
+    return run_service(ctx, request, false, answer);
+}
+
+std::optional<ServiceRequest> shown_query_request(AppContext& ctx) { return shown_service_request(ctx, "cboQRY"); }
+std::optional<ServiceRequest> shown_test_request(AppContext& ctx) { return shown_service_request(ctx, "cboTest"); }
+
+void debug_reset(AppContext& ctx) { debug_command(ctx, kReset, kDebugReplyTimeoutMs, true); }
+void debug_boot_loader(AppContext& ctx) { debug_command(ctx, kBootLoader, kDebugReplyTimeoutMs, false); }
+void debug_init_audio_flash(AppContext& ctx, bool first_init) {
+    debug_command(ctx, first_init ? kAflashFirstInit : kAflashInit, kAflashInitTimeoutMs, false);
+}
+
+void open_audio_test(AppContext& ctx) {
     Component& button = ctx.c("btnATest");
-    const bool running = running_tests(ctx).audio;
-    if (sender == "btnUtilA") {
-        running_tests(ctx).audio = false;
-        button.setCaption("Test Audio");
-        ctx.c("pnlUtilA").setVisible(true);
-        return true;
-    }
+    running_tests(ctx).audio = false;
+    button.setCaption("Test Audio");
+    ctx.c("pnlUtilA").setVisible(true);
+}
+
+bool press_audio_test(AppContext& ctx, const AudioTestRequest& request) {
+    Component& button = ctx.c("btnATest");
+    if (running_tests(ctx).audio)
+        return run_test(ctx, button, kAudioTest, audio_test_stop_payload(), false, "Test Audio", "Test Audio Failed");
+    return run_test(ctx, button, kAudioTest, audio_test_start_payload(request.message, request.outputs), true,
+                    "Test Audio", "Test Audio Failed");
+}
+
+bool close_audio_test(AppContext& ctx) {
+    Component& button = ctx.c("btnATest");
     bool ok = true;
-    if (running) {
+    if (running_tests(ctx).audio)
         ok = run_test(ctx, button, kAudioTest, audio_test_stop_payload(), false, "Test Audio", "Test Audio Failed");
-    } else if (sender == "btnATest") {
-        const int message = std::max(0, ctx.c("radAudioTest").itemIndex());
-        const std::uint32_t mask = output_mask(checked_rows(ctx.c("cbsATTLs")));
-        ok = run_test(ctx, button, kAudioTest, audio_test_start_payload(message, mask), true, "Test Audio",
-                      "Test Audio Failed");
-    }
-    if (sender == "btnATestCancel") ctx.c("pnlUtilA").setVisible(false);
+    ctx.c("pnlUtilA").setVisible(false);
     return ok;
 }
 
-bool btn_test_cg_click(AppContext& ctx, const QString& sender) {
+AudioTestRequest shown_audio_test_request(AppContext& ctx) {
+    return AudioTestRequest{std::max(0, ctx.c("radAudioTest").itemIndex()),
+                            output_mask(checked_rows(ctx.c("cbsATTLs")))};
+}
+
+void open_cg_test(AppContext& ctx) {
     Component& button = ctx.c("btnTestCG");
-    const bool running = running_tests(ctx).character_generator;
-    if (sender == "btnCGtests") {
-        running_tests(ctx).character_generator = false;
-        button.setCaption("Test CGs");
-        ctx.c("pnlCGutil").setVisible(true);
-        return true;
-    }
+    running_tests(ctx).character_generator = false;
+    button.setCaption("Test CGs");
+    ctx.c("pnlCGutil").setVisible(true);
+}
+
+bool press_cg_test(AppContext& ctx, const CgTestRequest& r) {
+    Component& button = ctx.c("btnTestCG");
+    if (running_tests(ctx).character_generator)
+        return run_test(ctx, button, kCgTest, cg_test_stop_payload(), false, "Test CGs", "Test CG Failed");
+    const std::string text = r.text.substr(0, kCgTextLimit);
+    return run_test(ctx, button, kCgTest, cg_test_start_payload(r.mode, r.attention_tone, r.target, r.outputs, text),
+                    true, "Test CGs", "Test CG Failed");
+}
+
+bool close_cg_test(AppContext& ctx) {
+    Component& button = ctx.c("btnTestCG");
     bool ok = true;
-    if (running) {
+    if (running_tests(ctx).character_generator)
         ok = run_test(ctx, button, kCgTest, cg_test_stop_payload(), false, "Test CGs", "Test CG Failed");
-    } else if (sender == "btnTestCG") {
-        const auto mode = static_cast<CgMode>(std::clamp(ctx.c("radCGtest").itemIndex(), 0, 2) + 1);
-        const auto target = static_cast<CgTarget>(std::clamp(ctx.c("cbxTCGadr").itemIndex(), 0, 2));
-        const std::uint32_t mask = output_mask(checked_rows(ctx.c("cbsCGtest")));
-        const std::string text = s(ctx.c("edCGtest").text()).substr(0, kCgTextLimit);
-        ok = run_test(ctx, button, kCgTest,
-                      cg_test_start_payload(mode, ctx.c("cbTCGaudio").checked(), target, mask, text), true,
-                      "Test CGs", "Test CG Failed");
-    }
-    if (sender == "btnEXTcgs") ctx.c("pnlCGutil").setVisible(false);
+    ctx.c("pnlCGutil").setVisible(false);
     return ok;
+}
+
+CgTestRequest shown_cg_test_request(AppContext& ctx) {
+    CgTestRequest r;
+    r.mode = static_cast<CgMode>(std::clamp(ctx.c("radCGtest").itemIndex(), 0, 2) + 1);
+    r.attention_tone = ctx.c("cbTCGaudio").checked();
+    r.target = static_cast<CgTarget>(std::clamp(ctx.c("cbxTCGadr").itemIndex(), 0, 2));
+    r.outputs = output_mask(checked_rows(ctx.c("cbsCGtest")));
+    r.text = s(ctx.c("edCGtest").text());
+    return r;
 }
 
 RunningTests& running_tests(AppContext& ctx) { return session_state<RunningTests>(ctx); }

@@ -15,7 +15,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include "alerts/alert_commands.h"
 #include "app/ops/app_context.h"
 
 namespace ondrel {
@@ -38,17 +41,52 @@ bool btn_save_term_click(AppContext& ctx);
 void cb_en_term_click(AppContext& ctx);
 void cb_tx_dsp_click(AppContext& ctx);
 
-// "Query" / "TEST"; sender "btnQRY" or "btnTesting". True when the unit replied; the
-// unit's text answer goes to answer when given.
-bool btn_qry_click(AppContext& ctx, const QString& sender, QString* answer = nullptr);
-// "Reset", "Boot\r\nLoader", "INIT AFLASH" (click_debug_command); sender is the button's name.
-void click_debug_command(AppContext& ctx, const QString& sender);
+// A query or test of the service tables: the item (an index into kQueryItems or kTestItems) and the
+// numbers and text it takes.
+struct ServiceRequest {
+    std::size_t item = 0;
+    alert_cmd::ServiceInputs inputs;
+};
+// "Query" (btnQRY) and "TEST" (btnTesting). True when the unit replied; the unit's text answer goes to
+// answer when given. An item outside its table sends nothing.
+bool run_service_query(AppContext& ctx, const ServiceRequest& request, QString* answer = nullptr);
+bool run_service_test(AppContext& ctx, const ServiceRequest& request, QString* answer = nullptr);
+// The request the page's controls hold (the query or the test list's item); none without an item.
+std::optional<ServiceRequest> shown_query_request(AppContext& ctx);
+std::optional<ServiceRequest> shown_test_request(AppContext& ctx);
 
-// The audio test: sender "btnUtilA" opens the panel, "btnATest" starts or stops a
-// test, "btnATestCancel" closes it (stopping a test that runs). True unless a command failed.
-bool btn_util_a_click(AppContext& ctx, const QString& sender);
-// The character generator test: "btnCGtests", "btnTestCG", "btnEXTcgs".
-bool btn_test_cg_click(AppContext& ctx, const QString& sender);
+// The one-shot debug commands, without log-on: "Reset" (over serial the text reset first), "Boot
+// Loader", "INIT AFLASH" (first_init: "FIRST AFLASH INIT" checked).
+void debug_reset(AppContext& ctx);
+void debug_boot_loader(AppContext& ctx);
+void debug_init_audio_flash(AppContext& ctx, bool first_init);
+
+// The audio test: the message (0..3 of kAudioTestMessages) and the outputs (bit n: the n-th of
+// test_output_items()).
+struct AudioTestRequest {
+    int message = 0;
+    std::uint32_t outputs = 0;
+};
+// "Audio Test" opens the panel; "Test Audio" starts a test, or stops the one that runs; "Close" stops
+// a test that runs and closes the panel. True unless a command failed.
+void open_audio_test(AppContext& ctx);
+bool press_audio_test(AppContext& ctx, const AudioTestRequest& request);
+bool close_audio_test(AppContext& ctx);
+AudioTestRequest shown_audio_test_request(AppContext& ctx);
+
+// The character generator test.
+struct CgTestRequest {
+    alert_cmd::CgMode mode = alert_cmd::CgMode::AlignmentPage;
+    bool attention_tone = false;
+    alert_cmd::CgTarget target = alert_cmd::CgTarget::All;
+    std::uint32_t outputs = 0;  // as AudioTestRequest's
+    std::string text;           // at most kCgTextLimit characters are sent
+};
+// "CG Tests" opens the panel, "Test CGs" starts or stops, "Close" stops a running test and closes.
+void open_cg_test(AppContext& ctx);
+bool press_cg_test(AppContext& ctx, const CgTestRequest& request);
+bool close_cg_test(AppContext& ctx);
+CgTestRequest shown_cg_test_request(AppContext& ctx);
 // The Utilities tab's tests the unit runs now: pressing a test's button again stops it.
 struct RunningTests {
     bool audio = false;

@@ -33,15 +33,17 @@ struct Source {
 // by the boot loader, everything else where its records say. The Flash page's "Program DSP" and
 // "Program SRAM" boxes belong to that page's file, not to this one; only the boot loader choice (how
 // the unit's boot loader erases) is shared.
-firmware::FlashFileOptions srecord_options(AppContext& ctx, const BurnKind& kind) {
+firmware::FlashFileOptions srecord_options(const BurnRequest& request, const BurnKind& kind) {
     firmware::FlashFileOptions o;
-    o.boot_loader = flash_file_options(ctx).boot_loader;
+    o.boot_loader = request.boot_loader;
     o.program_dsp = std::string_view(kind.tag) == "DSPe";
     o.program_sram = false;
     return o;
 }
 
-std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_package, const QString& file) {
+std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, const BurnRequest& request) {
+    const bool from_package = request.from_package;
+    const QString& file = request.file;
     Source s;
     const bool card = kind.address == 0;
     if (from_package) {
@@ -84,11 +86,7 @@ std::optional<Source> resolve(AppContext& ctx, const BurnKind& kind, bool from_p
         return std::nullopt;
     }
     if (s.srecord) {
-        // The Flash page's boot loader choice starts at "V02.00 or Later"; a page never set up must not
-        // pass for the oldest boot loader, which erases the whole flash.
-        Component& generation = ctx.c("radBLver");
-        if (generation.itemIndex() < 0 || generation.itemIndex() > 2) generation.setItemIndex(2);
-        s.options = srecord_options(ctx, kind);
+        s.options = srecord_options(request, kind);
         // The check's own message says what is wrong with the records.
         if (!load_srecord_file(ctx, s.file, s.options)) return std::nullopt;
     }
@@ -165,7 +163,8 @@ std::optional<int> burn_kind_of(const QString& cli_name) {
     return std::nullopt;
 }
 
-bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const QString& file, bool verify) {
+bool program_firmware(AppContext& ctx, const BurnRequest& request) {
+    const int kind_index = request.kind;
     if (kind_index < 0 || kind_index >= static_cast<int>(kBurnKinds.size())) return false;
     const BurnKind& kind = kBurnKinds[static_cast<std::size_t>(kind_index)];
     const bool card = kind_index == kNetworkCardKind;
@@ -174,7 +173,7 @@ bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const 
         tell(ctx, kNoModem, kBurnTitle);
         return false;
     }
-    std::optional<Source> source = resolve(ctx, kind, from_package, file);
+    std::optional<Source> source = resolve(ctx, kind, request);
     if (!source) return false;
     if (!card) {
         // The unit must be there before it is sent into its boot loader.
@@ -196,7 +195,7 @@ bool program_firmware(AppContext& ctx, int kind_index, bool from_package, const 
         busy.set_bar(100, 0);
         ok = card ? burn::upload_card_firmware(ctx, source->entry >= 0 ? &source->package : nullptr, source->entry,
                                                source->file, busy)
-                  : program_mainboard(ctx, kind, *source, verify);
+                  : program_mainboard(ctx, kind, *source, request.verify);
         ftp_close(ctx, 1000);
         click_disconnect(ctx);
     }

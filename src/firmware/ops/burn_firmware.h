@@ -19,6 +19,7 @@
 
 #include "app/ops/app_context.h"
 #include "firmware/ops/card_ftp.h"
+#include "firmware/srecord.h"
 
 namespace ondrel {
 
@@ -43,17 +44,33 @@ void init_burn_firmware_panel(AppContext& ctx);
 // Connects the panel's buttons and its source choice to their handlers.
 void bind_burn_firmware_panel(AppContext& ctx);
 
-// The panel's buttons by sender name: "btn_flash_firmware" opens the panel, "btn_close_flash_firmware"
-// closes it, "radio_firmware_file" applies the source choice, "btn_select_firmware" picks a file,
-// "btn_reboot_hardware" reboots the unit.
-void click_flash_firmware(AppContext& ctx, const QString& sender);
-// "Program Firmware": the panel's kind and source. True when the firmware was programmed.
+// The panel's buttons: "Advanced Firmware Upgrade" opens the panel, "Close" closes it, the source
+// choice enables the file field (a chosen file) or empties it (the package), "Select File" picks a
+// file into the field.
+void open_burn_firmware_panel(AppContext& ctx);
+void close_burn_firmware_panel(AppContext& ctx);
+void apply_burn_source_choice(AppContext& ctx);
+void select_burn_firmware_file(AppContext& ctx);
+
+// What "Program Firmware" programs: one kind, from the package or from a file.
+struct BurnRequest {
+    int kind = kNetworkCardKind;  // an index into kBurnKinds
+    bool from_package = true;
+    QString file;                 // when not from the package
+    bool verify = true;           // read a binary image back from the flash
+    // How the unit's boot loader erases, for an S-record file (the Flash page's choice).
+    firmware::BootLoaderGeneration boot_loader = firmware::BootLoaderGeneration::V0200OrLater;
+};
+// The request the panel holds: its kind and source, the Flash page's boot loader choice ("V02.00 or
+// Later" when that page was never set up, never the oldest, which erases the whole flash).
+std::optional<BurnRequest> shown_burn_request(AppContext& ctx);
+// "Program Firmware": the panel's request. True when the firmware was programmed.
 bool click_burn_firmware(AppContext& ctx);
 
 // Programs one kind from the package or from the file, over the selected transport. Every refusal and
 // failure is shown to the operator; true when the firmware was programmed (a binary image, with verify,
 // read back identical from the flash).
-bool program_firmware(AppContext& ctx, int kind, bool from_package, const QString& file, bool verify = true);
+bool program_firmware(AppContext& ctx, const BurnRequest& request);
 // "Reboot Hardware": the unit's reset in its frame kind, plus the boot loader's reset over TCP and the
 // text reset over serial. True when the unit acknowledged a reset.
 bool reboot_hardware(AppContext& ctx);

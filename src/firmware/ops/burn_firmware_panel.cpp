@@ -20,14 +20,16 @@ const QStringList kSharedComponents = {"pgcMain", "mmoRXtx", "Tondrel_dialog_wnd
 
 bool from_chosen_file(AppContext& ctx) { return ctx.c("radio_firmware_file").itemIndex() == 1; }
 
-void apply_source_choice(AppContext& ctx) {
+}  // namespace
+
+void apply_burn_source_choice(AppContext& ctx) {
     const bool chosen = from_chosen_file(ctx);
     if (!chosen) ctx.c("edit_firmware_file").setText({});
     ctx.c("edit_firmware_file").setEnabled(chosen);
     ctx.c("btn_select_firmware").setEnabled(chosen);
 }
 
-void select_file(AppContext& ctx) {
+void select_burn_firmware_file(AppContext& ctx) {
     if (!ctx.op) return;
     const bool card = ctx.c("combo_firmware_type").itemIndex() == kNetworkCardKind;
     const QString filter = card ? "Varnix Firmware Files|*.bin" : "Varnix Firmware Files|*.bin;*.mot";
@@ -44,6 +46,8 @@ void select_file(AppContext& ctx) {
     }
     ctx.c("edit_firmware_file").setText(path);
 }
+
+namespace {
 
 void set_up_panel(ViewModel& vm) {
     vm["panel_burn_firmware"].setCaption("Advanced Firmware Upgrade");
@@ -84,36 +88,38 @@ void init_burn_firmware_panel(AppContext& ctx) {
 void bind_burn_firmware_panel(AppContext& ctx) {
     declare_burn_firmware_components(ctx.vm);
     AppContext* c = &ctx;
-    for (const char* sender :
-         {"btn_flash_firmware", "btn_close_flash_firmware", "btn_select_firmware", "btn_reboot_hardware"}) {
-        const QString name = sender;
-        QObject::connect(&ctx.c(name), &Component::clicked, &ctx.vm, [c, name] { click_flash_firmware(*c, name); });
-    }
-    QObject::connect(&ctx.c("radio_firmware_file"), &Component::edited, &ctx.vm,
-                     [c] { click_flash_firmware(*c, "radio_firmware_file"); });
+    auto on_click = [&](const char* name, void (*handler)(AppContext&)) {
+        QObject::connect(&ctx.c(name), &Component::clicked, &ctx.vm, [c, handler] { handler(*c); });
+    };
+    on_click("btn_flash_firmware", open_burn_firmware_panel);
+    on_click("btn_close_flash_firmware", close_burn_firmware_panel);
+    on_click("btn_select_firmware", select_burn_firmware_file);
+    on_click("btn_reboot_hardware", [](AppContext& x) { reboot_hardware(x); });
+    QObject::connect(&ctx.c("radio_firmware_file"), &Component::edited, &ctx.vm, [c] { apply_burn_source_choice(*c); });
     QObject::connect(&ctx.c("btn_burn_firmware"), &Component::clicked, &ctx.vm, [c] { click_burn_firmware(*c); });
 }
 
-void click_flash_firmware(AppContext& ctx, const QString& sender) {
-    if (sender == "btn_flash_firmware") {
-        ctx.c("panel_burn_firmware").setVisible(true);
-        apply_source_choice(ctx);
-    } else if (sender == "btn_close_flash_firmware") {
-        ctx.c("panel_burn_firmware").setVisible(false);
-    } else if (sender == "radio_firmware_file") {
-        apply_source_choice(ctx);
-    } else if (sender == "btn_select_firmware") {
-        select_file(ctx);
-    } else if (sender == "btn_reboot_hardware") {
-        reboot_hardware(ctx);
-    }
+void open_burn_firmware_panel(AppContext& ctx) {
+    ctx.c("panel_burn_firmware").setVisible(true);
+    apply_burn_source_choice(ctx);
+}
+
+void close_burn_firmware_panel(AppContext& ctx) { ctx.c("panel_burn_firmware").setVisible(false); }
+
+std::optional<BurnRequest> shown_burn_request(AppContext& ctx) {
+    BurnRequest r;
+    r.kind = ctx.c("combo_firmware_type").itemIndex();
+    if (r.kind < 0 || r.kind >= static_cast<int>(kBurnKinds.size())) return std::nullopt;
+    r.from_package = !from_chosen_file(ctx);
+    if (!r.from_package) r.file = ctx.c("edit_firmware_file").text().trimmed();
+    const int generation = ctx.c("radBLver").itemIndex();
+    if (generation >= 0 && generation <= 2) r.boot_loader = static_cast<firmware::BootLoaderGeneration>(generation);
+    return r;
 }
 
 bool click_burn_firmware(AppContext& ctx) {
-    const int kind = ctx.c("combo_firmware_type").itemIndex();
-    if (kind < 0 || kind >= static_cast<int>(kBurnKinds.size())) return false;
-    const bool chosen = from_chosen_file(ctx);
-    return program_firmware(ctx, kind, !chosen, chosen ? ctx.c("edit_firmware_file").text().trimmed() : QString());
+    const std::optional<BurnRequest> request = shown_burn_request(ctx);
+    return request && program_firmware(ctx, *request);
 }
 
 }  // namespace ondrel

@@ -135,12 +135,13 @@ int program(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         if (generation < 0) return args.bad_usage(err, "--boot-loader is e0102, v0100 or v0200");
         return run_for_site(args, out, err, [&](AppContext& ctx) {
             init_flash_page(ctx);
-            ctx.c("radBLver").setItemIndex(generation);
-            ctx.c("cbFDSP").setChecked(args.is_set("dsp"));
-            ctx.c("cbFSram").setChecked(args.is_set("sram"));
-            ctx.c("cb_flash_verify").setChecked(!args.is_set("no-verify"));
-            if (!load_srecord_file(ctx, file)) return false;
-            int result = btnFlashClick(ctx);
+            FlashProgramRequest request;
+            request.options.boot_loader = static_cast<firmware::BootLoaderGeneration>(generation);
+            request.options.program_dsp = args.is_set("dsp");
+            request.options.program_sram = args.is_set("sram");
+            request.verify = !args.is_set("no-verify");
+            if (!load_srecord_file(ctx, file, request.options)) return false;
+            int result = program_flash(ctx, request);
             if (result == 0) out << "programmed " << file.toStdString() << "\n";
             return result == 0;
         });

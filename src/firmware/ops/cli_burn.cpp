@@ -55,8 +55,13 @@ int program(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     if (!ftp_port || *ftp_port < 1 || *ftp_port > 65535) return args.bad_usage(err, "--ftp-port is 1 to 65535");
     card_ftp().port = static_cast<int>(*ftp_port);
     return run_for_site(args, out, err, [&](AppContext& ctx) {
-        ctx.c("radBLver").setItemIndex(generation);
-        if (!program_firmware(ctx, *kind, args.is_set("from-package"), file, !args.is_set("no-verify"))) return false;
+        BurnRequest request;
+        request.kind = *kind;
+        request.from_package = args.is_set("from-package");
+        request.file = file;
+        request.verify = !args.is_set("no-verify");
+        request.boot_loader = static_cast<firmware::BootLoaderGeneration>(generation);
+        if (!program_firmware(ctx, request)) return false;
         out << "programmed " << kBurnKinds[static_cast<std::size_t>(*kind)].name << " firmware from "
             << (file.isEmpty() ? std::string("the package") : file.toStdString()) << "\n";
         return true;

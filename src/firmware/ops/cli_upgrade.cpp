@@ -20,8 +20,6 @@ using namespace firmware;
 
 // --select names, by FirmwareKind.
 constexpr std::array<const char*, kFirmwareKinds> kSelectNames = {"boot", "dsp", "app", "fips", "card"};
-constexpr std::array<const char*, kFirmwareKinds> kKindBoxes = {"cb_upgrade_boot", "cb_upgrade_dsp", "cb_upgrade_endec",
-                                                                "cb_upgrade_fips", "cb_upgrade_trvl"};
 
 std::optional<std::array<bool, kFirmwareKinds>> parse_select(const QString& text) {
     std::array<bool, kFirmwareKinds> chosen{};
@@ -101,31 +99,30 @@ int upgrade(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         UpgradeState& up = upgrade_state(ctx);
         up.package_file = package;
         up.backup = args.is_set("no-backup") ? UpgradeBackup::Never : UpgradeBackup::Always;
-        ClickUpgradeButtons(ctx, "btnGOflash");
+        start_upgrade(ctx);
         if (!ctx.c("pnlUpgradeFirmware").visible()) return false;
-        ClickContinueUpgrade(ctx);
-        if (args.is_set("card-address")) ctx.c("edUpgradeIp").setText(args.value_of("card-address"));
-        ClickContinueUpgrade(ctx);
-        if (!ctx.c("pnlStartUpgrade").visible()) {
-            ClickUpgradeButtons(ctx, "btnCancelUpgrade");
+        ClickContinueUpgrade(ctx);  // the link page, filled from the site's link
+        UpgradeLinkRequest links = shown_upgrade_links(ctx);
+        if (args.is_set("card-address")) links.card_address = args.value_of("card-address");
+        if (!check_upgrade_links(ctx, links)) {
+            close_upgrade(ctx);
             return false;
         }
         if (chosen) {
-            click_advanced_upgrade(ctx, "btn_advanced_upgrade");
+            const std::array<bool, kFirmwareKinds> available = upgrade_kinds_available(ctx);
             for (std::size_t k = 0; k < kFirmwareKinds; ++k) {
-                if ((*chosen)[k] && !ctx.c(kKindBoxes[k]).enabled()) {
+                if ((*chosen)[k] && !available[k]) {
                     err << "the package holds no " << kSelectNames[k] << " file\n";
-                    ClickUpgradeButtons(ctx, "btnCancelUpgradeFiles");
+                    close_upgrade(ctx);
                     return false;
                 }
-                ctx.c(kKindBoxes[k]).setChecked((*chosen)[k]);
             }
-            click_advanced_upgrade(ctx, "btn_advanced_accept");
+            choose_upgrade_files(ctx, *chosen);
         }
         report_progress(ctx, err);
         const UpgradeRunResult r = ClickStartFlashUpgrade(ctx);
         for (const QString& line : ctx.c("mmoUpgradeInfo").lines()) out << line.toStdString() << "\n";
-        ClickUpgradeButtons(ctx, "btnUpgradeComplete");
+        close_upgrade(ctx);
         left_in_boot_loader = r.left_in_boot_loader;
         return r.ran && r.completed;
     });

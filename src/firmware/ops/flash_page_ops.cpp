@@ -526,7 +526,14 @@ QString verify_srecord_list(AppContext& ctx) {
     return {};
 }
 
-int btnFlashClick(AppContext& ctx) {
+FlashProgramRequest shown_flash_request(AppContext& ctx) {
+    declare(ctx);
+    return FlashProgramRequest{flash_file_options(ctx), ctx.c("cb_flash_verify").checked()};
+}
+
+int btnFlashClick(AppContext& ctx) { return program_flash(ctx, shown_flash_request(ctx)); }
+
+int program_flash(AppContext& ctx, const FlashProgramRequest& request) {
     declare(ctx);
     AppState& st = ctx.state;
     click_connect(ctx);
@@ -553,12 +560,12 @@ int btnFlashClick(AppContext& ctx) {
         st.link.accepts_boot_loader = false;
         ctx.cfg().board_info = board;
         st.binary_frames = false;
-        result = st.link.linked() ? send_srecord_list(ctx) : 1;
+        const FlashFileOptions& o = request.options;
+        result = st.link.linked() ? send_srecord_list(ctx, o) : 1;
         // An answered record is not proof of a right one. DSP and SRAM files are placed by the boot
         // loader, not at their records' addresses.
         QString diff;
-        const FlashFileOptions o = flash_file_options(ctx);
-        if (result == 0 && ctx.c("cb_flash_verify").checked() && !o.program_dsp && !o.program_sram)
+        if (result == 0 && request.verify && !o.program_dsp && !o.program_sram)
             diff = verify_srecord_list(ctx);
         st.binary_frames = binary;
         if (ctx.op) {

@@ -71,7 +71,18 @@ bool load_srecord_file(AppContext& ctx, const QString& path);
 // The same with options of the caller's own (the advanced utility's: its file and kind decide, never
 // the page's boxes).
 bool load_srecord_file(AppContext& ctx, const QString& path, const firmware::FlashFileOptions& options);
-// "Program FLASH": sends the list. 0 success, 1 or 2 erase failed, 3 programming failed, -1 not sent.
+// How the loaded list is programmed: the file's kind and the unit's boot loader, and whether the flash
+// is read back afterwards (never for DSP and SRAM files, which the boot loader places).
+struct FlashProgramRequest {
+    firmware::FlashFileOptions options;
+    bool verify = true;
+};
+// Sends the loaded list over the serial link through the boot loader. 0 success, 1 or 2 erase failed,
+// 3 programming failed (or the read-back differs), -1 not sent, -2 stopped by the operator.
+int program_flash(AppContext& ctx, const FlashProgramRequest& request);
+// The request of the page's check boxes, boot loader choice and "Verify after Programming".
+FlashProgramRequest shown_flash_request(AppContext& ctx);
+// "Program FLASH": the page's request.
 int btnFlashClick(AppContext& ctx);
 // Sends the loaded list to the boot loader over the open serial link: 0 or the failed stage. Every
 // command needs a reply; what the reply says is the boot loader's business (the read-back that follows

@@ -88,12 +88,7 @@ void pause_ms(int ms) {
     if (ms > 0) EventPump::wait_until([] { return false; }, ms);
 }
 
-BootLoaderLink upgrade_tcp_link(AppContext& ctx) {
-    BootLoaderLink link;
-    link.ip = ip_from_text(ctx.c("edUpgradeIp").text().trimmed().toStdString()).value_or(0);
-    link.port = ctx.c("edUpgradeTcpPort").position();
-    return link;
-}
+BootLoaderLink upgrade_tcp_link(AppContext& ctx) { return upgrade_state(ctx).card_link; }
 
 void show_upgrade_page(AppContext& ctx, const QString& page) {
     for (const QString& p : kUpgradePages)
@@ -110,17 +105,15 @@ void bind_upgrade_panel(AppContext& ctx) {
     auto on = [&](const QString& name, auto handler) {
         QObject::connect(&ctx.c(name), &Component::clicked, &ctx.vm, [c, handler] { handler(*c); });
     };
-    for (const char* name : {"btnGOflash", "btnCancelUpgrade", "btnUpgradeComs", "btnCancelUpgradeFiles",
-                             "btnUpgradeComplete"}) {
-        const QString sender = name;
-        on(sender, [sender](AppContext& x) { ClickUpgradeButtons(x, sender); });
-    }
+    on("btnGOflash", start_upgrade);
+    on("btnUpgradeComs", select_upgrade_port);
+    for (const char* name : {"btnCancelUpgrade", "btnCancelUpgradeFiles", "btnUpgradeComplete"})
+        on(name, close_upgrade);
     on("btnContinueUpgrade", [](AppContext& x) { ClickContinueUpgrade(x); });
     on("cb_serial_upgrade", [](AppContext& x) { cb_serial_upgradeClick(x); });
-    for (const char* name : {"btn_advanced_upgrade", "btn_advanced_accept", "btn_advanced_cancel"}) {
-        const QString sender = name;
-        on(sender, [sender](AppContext& x) { click_advanced_upgrade(x, sender); });
-    }
+    on("btn_advanced_upgrade", open_upgrade_selection);
+    on("btn_advanced_accept", accept_upgrade_selection);
+    on("btn_advanced_cancel", cancel_upgrade_selection);
     on("btnUpgradeOldFiles", [](AppContext& x) { ClickStartFlashUpgrade(x); });
 }
 

@@ -25,6 +25,7 @@ struct UpgradeState {
     bool serial = false;               // the mainboard files go over a serial port
     firmware::UpgradeSelection selection;
     int com_port = 0;                  // the serial port chosen for the upgrade
+    BootLoaderLink card_link;          // the network card's address and port, as the link check reached it
     UpgradeBackup backup = UpgradeBackup::Ask;
     QString package_file;              // a package named by the command line instead of the usual places
     UpgradeRunResult last;
@@ -41,7 +42,7 @@ void insert_blank_and(AppContext& ctx, const std::string& line);
 void step_bar(Component& bar, int by = 1);
 // Waits without busy looping (the one-second steps of the card and reboot waits).
 void pause_ms(int ms);
-// The address and port typed on the link page.
+// The network card's address and port the link check took.
 BootLoaderLink upgrade_tcp_link(AppContext& ctx);
 // Shows exactly one of the upgrade's pages (empty: only the introduction's box and buttons).
 void show_upgrade_page(AppContext& ctx, const QString& page);

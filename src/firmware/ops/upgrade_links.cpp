@@ -45,12 +45,12 @@ bool valid_address(const QString& text) {
 }
 
 // The serial port answers: the unit's application on the chosen port.
-bool serial_port_answers(AppContext& ctx) {
-    if (ctx.c("edUpgradeComs").text().trimmed().isEmpty()) {
+bool serial_port_answers(AppContext& ctx, const QString& device) {
+    if (device.trimmed().isEmpty()) {
         tell(ctx, kNoComPortText);
         return false;
     }
-    select_transport(ctx, ctx.c("edUpgradeComs").text().trimmed());
+    select_transport(ctx, device.trimmed());
     ctx.state.card_probe = true;
     const bool ok = connect_serial(ctx, false);
     ctx.state.card_probe = false;
@@ -60,13 +60,13 @@ bool serial_port_answers(AppContext& ctx) {
 }
 
 // The network card answers: over TCP when it carries everything, else (or when that fails) its FTP server.
-bool card_answers(AppContext& ctx, bool serial) {
-    const QString address = ctx.c("edUpgradeIp").text().trimmed();
+bool card_answers(AppContext& ctx, bool serial, const UpgradeLinkRequest& links) {
+    const QString address = links.card_address.trimmed();
     if (!valid_address(address)) {
         tell(ctx, kNoIpText);
         return false;
     }
-    const int port = ctx.c("edUpgradeTcpPort").position();
+    const int port = links.card_port;
     bool reachable = false;
     AppState& st = ctx.state;
     if (!serial) {
@@ -93,18 +93,27 @@ bool card_answers(AppContext& ctx, bool serial) {
     return reachable;
 }
 
-void check_links_and_list_files(AppContext& ctx) {
+}  // namespace
+
+UpgradeLinkRequest shown_upgrade_links(AppContext& ctx) {
+    return UpgradeLinkRequest{ctx.c("edUpgradeComs").text(), ctx.c("edUpgradeIp").text(),
+                              ctx.c("edUpgradeTcpPort").position()};
+}
+
+bool check_upgrade_links(AppContext& ctx, const UpgradeLinkRequest& links) {
     UpgradeState& up = upgrade_state(ctx);
-    if (up.serial && !serial_port_answers(ctx)) return;
-    if (up.network && !card_answers(ctx, up.serial)) return;
+    if (up.serial && !serial_port_answers(ctx, links.serial_device)) return false;
+    if (up.network && !card_answers(ctx, up.serial, links)) return false;
+    // The run reaches the card where the check did.
+    up.card_link.ip = ip_from_text(links.card_address.trimmed().toStdString()).value_or(0);
+    up.card_link.port = links.card_port;
     up.selection = select_entries_to_upgrade(up.package, up.unit, up.network);
     up.stage = UpgradeState::Stage::Introduction;
     show_upgrade_page(ctx, "pnlStartUpgrade");
     ctx.c("mmoUpgradeInfo").setLines({});
     insert_status(ctx, files_to_upgrade_text(up.selection));
+    return true;
 }
-
-}  // namespace
 
 void cb_serial_upgradeClick(AppContext& ctx) {
     UpgradeState& up = upgrade_state(ctx);
@@ -156,7 +165,7 @@ void ClickContinueUpgrade(AppContext& ctx) {
         show_upgrade_page(ctx, "pnlUpgradeComs");
         return;
     }
-    check_links_and_list_files(ctx);
+    check_upgrade_links(ctx, shown_upgrade_links(ctx));
 }
 
 }  // namespace ondrel

@@ -59,13 +59,36 @@ struct UpgradeRunResult {
     QStringList status;          // the information box at the end, newest first
 };
 
-// The handlers, by the names the windows give them.
-// btnGOflash, btnCancelUpgrade, btnUpgradeComs, btnCancelUpgradeFiles, btnUpgradeComplete.
-void ClickUpgradeButtons(AppContext& ctx, const QString& sender);
+// "GO" (btnGOflash): after the operator's confirmation reads the unit's versions, decides the links and
+// opens the panel on the package's introduction.
+void start_upgrade(AppContext& ctx);
+// "Select" beside the serial port (btnUpgradeComs): the operator picks the port the mainboard files take.
+void select_upgrade_port(AppContext& ctx);
+// Every way out of the panel (btnCancelUpgrade, btnCancelUpgradeFiles, btnUpgradeComplete).
+void close_upgrade(AppContext& ctx);
+// CONTINUE: from the introduction to the link page (filled from the Main tab's link), from the link
+// page to the list of files once the links answer.
 void ClickContinueUpgrade(AppContext& ctx);
+// The links of the link page: the serial port's device (when the mainboard files go over serial) and
+// the network card's address and TCP port (when the card carries files).
+struct UpgradeLinkRequest {
+    QString serial_device;
+    QString card_address;
+    int card_port = 0;
+};
+UpgradeLinkRequest shown_upgrade_links(AppContext& ctx);
+// Checks that the links the upgrade needs answer, then shows the list of files. False after a message.
+bool check_upgrade_links(AppContext& ctx, const UpgradeLinkRequest& links);
 void cb_serial_upgradeClick(AppContext& ctx);
-// btn_advanced_upgrade, btn_advanced_accept, btn_advanced_cancel.
-void click_advanced_upgrade(AppContext& ctx, const QString& sender);
+// The advanced selection: which kinds the package holds a file for; programming exactly the chosen kinds
+// of those (the information box then names the files). "Advanced" (btn_advanced_upgrade) opens the
+// selection with the kinds the run would program checked, its OK (btn_advanced_accept) chooses the
+// checked kinds, its Cancel (btn_advanced_cancel) leaves the selection as it was.
+std::array<bool, firmware::kFirmwareKinds> upgrade_kinds_available(AppContext& ctx);
+void choose_upgrade_files(AppContext& ctx, const std::array<bool, firmware::kFirmwareKinds>& kinds);
+void open_upgrade_selection(AppContext& ctx);
+void accept_upgrade_selection(AppContext& ctx);
+void cancel_upgrade_selection(AppContext& ctx);
 UpgradeRunResult ClickStartFlashUpgrade(AppContext& ctx);
 
 // The current selection (which kinds the run will program, and their versions).

@@ -55,6 +55,8 @@ void complete_versions_over_tcp(AppContext& ctx) {
     }
 }
 
+}  // namespace
+
 void start_upgrade(AppContext& ctx) {
     if (!ctx.op || !ctx.op->ask_ok_cancel(kConfigureDeviceText, kConfigureDeviceTitle)) return;
     AppState& st = ctx.state;
@@ -142,16 +144,5 @@ void select_upgrade_port(AppContext& ctx) {
     upgrade_state(ctx).com_port = ports[i].number;
 }
 
-}  // namespace
-
-void ClickUpgradeButtons(AppContext& ctx, const QString& sender) {
-    if (sender == "btnGOflash") {
-        start_upgrade(ctx);
-    } else if (sender == "btnUpgradeComs") {
-        select_upgrade_port(ctx);
-    } else if (sender == "btnCancelUpgrade" || sender == "btnCancelUpgradeFiles" || sender == "btnUpgradeComplete") {
-        close_upgrade(ctx);
-    }
-}
 
 }  // namespace ondrel

@@ -101,21 +101,17 @@ bool btn_erase_log_click(AppContext& ctx) {
     return false;
 }
 
-void btn_log_tools(AppContext& ctx, const QString& sender) {
-    if (sender == "cbWordWrapEAS") {
-        Component& memo = ctx.c("memo_eas_log");
-        memo.setProperty("WordWrap", ctx.c("cbWordWrapEAS").checked());
-        emit memo.changed();
-        QString path = shown_log_file(ctx);
-        if (QFileInfo(path).isFile()) load_log_memo(ctx, path);
-    } else if (sender == "btnPrintLog") {
-        print_log(ctx);
-    } else if (sender == "btnSaveLog") {
-        save_log(ctx);
-    } else if (sender == "btnClearLog") {
-        clear_log(ctx);
-    }
+void set_log_word_wrap(AppContext& ctx, bool wrap) {
+    Component& memo = ctx.c("memo_eas_log");
+    memo.setProperty("WordWrap", wrap);
+    emit memo.changed();
+    QString path = shown_log_file(ctx);
+    if (QFileInfo(path).isFile()) load_log_memo(ctx, path);
 }
+
+void print_shown_log(AppContext& ctx) { print_log(ctx); }
+void save_shown_log(AppContext& ctx) { save_log(ctx); }
+void clear_shown_log(AppContext& ctx) { clear_log(ctx); }
 
 void cb_show_rx_log_click(AppContext& ctx) {
     const bool rx = receive_log_shown(ctx);
@@ -143,10 +139,11 @@ void bind_logs_page(AppContext& ctx) {
     AppContext* c = &ctx;
     QObject::connect(&ctx.c("btn_get_log"), &Component::clicked, &ctx.vm, [c] { click_get_log(*c); });
     QObject::connect(&ctx.c("btnEraseLog"), &Component::clicked, &ctx.vm, [c] { btn_erase_log_click(*c); });
-    for (const char* tool : {"cbWordWrapEAS", "btnPrintLog", "btnSaveLog", "btnClearLog"}) {
-        QString sender = tool;
-        QObject::connect(&ctx.c(tool), &Component::clicked, &ctx.vm, [c, sender] { btn_log_tools(*c, sender); });
-    }
+    QObject::connect(&ctx.c("cbWordWrapEAS"), &Component::clicked, &ctx.vm,
+                     [c] { set_log_word_wrap(*c, c->c("cbWordWrapEAS").checked()); });
+    QObject::connect(&ctx.c("btnPrintLog"), &Component::clicked, &ctx.vm, [c] { print_shown_log(*c); });
+    QObject::connect(&ctx.c("btnSaveLog"), &Component::clicked, &ctx.vm, [c] { save_shown_log(*c); });
+    QObject::connect(&ctx.c("btnClearLog"), &Component::clicked, &ctx.vm, [c] { clear_shown_log(*c); });
     QObject::connect(&ctx.c("cbShowRXLog"), &Component::clicked, &ctx.vm, [c] { cb_show_rx_log_click(*c); });
 }
 

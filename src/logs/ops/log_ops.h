@@ -50,11 +50,13 @@ LogDownloadResult click_get_log(AppContext& ctx);
 // "DELETE": after the operator's confirmation, erases the unit's log. The log file
 // on disk is not touched. True when the unit confirmed.
 bool btn_erase_log_click(AppContext& ctx);
-// The shared handler of the log tools (btnLogTools); sender is "cbWordWrapEAS", "btnPrintLog",
-// "btnSaveLog" or "btnClearLog".
-void btn_log_tools(AppContext& ctx, const QString& sender);
-// "Show COM RX Log": the memo shows the receive log file instead of the log (and back); the download
-// and delete buttons are hidden meanwhile.
+// The log tools: "Word Wrap" (reloads the shown file wrapped or not), "PRINT", "SAVE" (a copy where
+// the operator chooses) and "CLEAR" (after the operator's confirmation, empties the shown file).
+void set_log_word_wrap(AppContext& ctx, bool wrap);
+void print_shown_log(AppContext& ctx);
+void save_shown_log(AppContext& ctx);
+void clear_shown_log(AppContext& ctx);
+// "Show COM RX Log" (cbShowRXLogClick).
 void cb_show_rx_log_click(AppContext& ctx);
 
 // The file the memo shows: the receive log file while "Show COM RX Log" is checked, else the log file.

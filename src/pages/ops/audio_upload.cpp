@@ -243,14 +243,19 @@ std::optional<ConvertedAudio> select_audio_file(AppContext& ctx, AudioSection se
 }
 
 AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path) {
+    const auto section = static_cast<AudioSection>(std::clamp(ctx.c("cboAudioSection").itemIndex(), 0, 3));
+    return upload_audio(ctx, AudioUploadRequest{section, wav_path});
+}
+
+AudioUploadResult upload_audio(AppContext& ctx, const AudioUploadRequest& request) {
     AudioUploadResult result;
     if (!ctx.state.link.is_tcp()) {
         error(ctx, kEthernetOnlyText, kAudioTitle);
         return result;
     }
-    const auto section = static_cast<AudioSection>(std::clamp(ctx.c("cboAudioSection").itemIndex(), 0, 3));
+    const AudioSection section = request.section;
     UploadRun run(ctx);
-    const auto converted = select_audio_file(ctx, section, wav_path);
+    const auto converted = select_audio_file(ctx, section, request.wav_path);
     if (!converted) return result;
 
     QFile raw(converted->raw_path);

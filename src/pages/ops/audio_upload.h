@@ -64,8 +64,16 @@ struct AudioUploadResult {
     std::int64_t bytes_sent = 0;  // audio bytes the unit acknowledged
 };
 
-// "Upload" (btn_upload_audio): the whole upload of the section chosen in cboAudioSection. With a
-// path the file dialog is skipped (command line).
+// An upload: the section it replaces and the recording (empty: the operator chooses it in the file
+// dialog).
+struct AudioUploadRequest {
+    AudioSection section = AudioSection::Eas;
+    QString wav_path;
+};
+// The whole upload: checks and converts the recording, then streams it to the unit.
+AudioUploadResult upload_audio(AppContext& ctx, const AudioUploadRequest& request);
+// "Upload" (btn_upload_audio): the upload of the section chosen in cboAudioSection. With a path the
+// file dialog is skipped.
 AudioUploadResult click_upload_audio(AppContext& ctx, const QString& wav_path = {});
 
 void declare_audio_upload_components(ViewModel& vm);

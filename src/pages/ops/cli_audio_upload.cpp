@@ -31,8 +31,7 @@ int upload(const std::vector<std::string>& a, std::ostream& out, std::ostream& e
 
     return run_for_site(args, out, err, [&](AppContext& ctx) {
         bind_audio_upload(ctx);
-        ctx.c("cboAudioSection").setItemIndex(section);
-        const AudioUploadResult r = click_upload_audio(ctx, wav_path);
+        const AudioUploadResult r = upload_audio(ctx, AudioUploadRequest{static_cast<AudioSection>(section), wav_path});
         if (r.done) out << r.bytes_sent << " bytes of audio uploaded\n";
         return r.done;
     });

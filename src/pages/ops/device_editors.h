@@ -135,5 +135,7 @@ void wire_eac_editor(AppContext& ctx);
 // The block entry a device grid's selected row stands for (rows are the valid entries in order); -1
 // when no row or the title row is selected or the entry is not in use.
 int selected_device(AppContext& ctx, const QString& grid);
+// The same for a row given by its number from 0.
+int device_at_row(AppContext& ctx, const QString& grid, int row);
 
 }  // namespace ondrel

@@ -151,9 +151,10 @@ void fill_device_grids(AppContext& ctx) {
     fill_vision_grid(ctx);
 }
 
-int selected_device(AppContext& ctx, const QString& grid) {
-    const int row = selected_row(ctx, grid);
-    if (row < 0) return -1;
+int selected_device(AppContext& ctx, const QString& grid) { return device_at_row(ctx, grid, selected_row(ctx, grid)); }
+
+int device_at_row(AppContext& ctx, const QString& grid, int row) {
+    if (row < 0 || row >= ctx.c(grid).lines().size()) return -1;
     bool ok = false;
     const int index = grid_cell(ctx, grid, row, 0).toInt(&ok);
     if (!ok || index < 0) return -1;
