@@ -386,6 +386,8 @@ TEST_F(LogsTest, HundredUnreadableRecordsInARowStopTheDownload) {
 // A unit that stops answering ends the download after two unanswered requests; the marker stays at the
 // last record stored, so the next download takes up from there.
 TEST_F(LogsTest, SilentUnitEndsTheDownloadAndTheNextOneResumesAtTheLastGoodRecord) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the silent unit's time-outs pass once nothing more comes
     log_request_timeout_ms() = 200;
     serial_unit();
     sim::seed_event_log(unit_log(), 5);
