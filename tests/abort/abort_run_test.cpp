@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
@@ -137,7 +137,11 @@ TEST_F(AbortRunTest, CancelEndsTheRunAtOnce) {
     abort_run_limits().pass_ms[0] = abort_run_limits().pass_ms[1] = abort_run_limits().pass_ms[2] = 30000;
     for (int i = 0; i < 5; ++i) unit("Silent", {FleetBehaviour::Silent});
     c("memo_abort_status").setLines({"earlier line"});
-    QTimer::singleShot(100, [this] { btn_ext_click(*app.ctx); });
+    // The operator cancels once the first unit has the run's request.
+    bool cancel_next = true;
+    fleet.engine(0).on_request = [&](const sim::Request&) {
+        if (std::exchange(cancel_next, false)) btn_ext_click(*app.ctx);
+    };
     QElapsedTimer took;
     took.start();
     c("btn_test_endec_comms").click();
@@ -145,8 +149,9 @@ TEST_F(AbortRunTest, CancelEndsTheRunAtOnce) {
     EXPECT_EQ(c("memo_abort_status").lines(),
               (QStringList{"", "Communications test was cancelled by an operator", "earlier line"}));
     // A cancelled abort says so: the units not reached yet may still be on the air.
-    QTimer::singleShot(100, [this] { btn_ext_click(*app.ctx); });
+    cancel_next = true;
     c("btn_abort_endecs").click();
+    EXPECT_FALSE(cancel_next);
     EXPECT_EQ(c("memo_abort_status").lines().value(1), "Abort Alert in Progress was cancelled by an operator");
     EXPECT_FALSE(app.ctx->state.cancel_requested);
     EXPECT_EQ(app.ctx->state.abort_units.unit(0).status, "");

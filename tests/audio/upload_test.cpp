@@ -12,7 +12,7 @@
 
 #include "audio_handlers.h"
 #include "link/link_fixture.h"
-#include "moved_clock.h"
+#include "support/test_clock.h"
 #include "pages/ops/audio_upload.h"
 #include "sox_files.h"
 
@@ -275,7 +275,7 @@ TEST_F(AudioUpload, RefusedChunkStopsWithTheUnitsReasonAndEnds) {
 
 TEST_F(AudioUpload, SilentChunkStopsWithNoReplyAndEnds) {
     stored().silent_offset = 2 * kAudioChunkBytes;
-    testing::MovedClock clock;  // the 20-second reply time-out passes at once
+    testing::TestClock clock;  // the 20-second reply time-out passes at once
     clock.jump_on(engine(), kData, 25000, [](const sim::Request& r) {
         return r.payload.size() > 8 && get_be32(r.payload, 4) == 2 * kAudioChunkBytes;
     });

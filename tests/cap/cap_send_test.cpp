@@ -11,7 +11,7 @@
 
 #include "alerts/ops/cap_sender.h"
 #include "cap_handlers.h"
-#include "audio/moved_clock.h"
+#include "support/test_clock.h"
 #include "audio/sox_files.h"
 #include "link/link_fixture.h"
 
@@ -115,7 +115,7 @@ TEST_F(CapSend, NotYetForTwoMinutesStillStreamsAndStarts) {
     unit_cap().not_yet_replies = 1000;
     // Each answer takes 18 s of the two minutes (less than the reply time-out, which the exchange
     // itself measures), each pause 1 s: the sixth answer comes at 113 s, the seventh at 132 s.
-    testing::MovedClock clock;
+    testing::TestClock clock;
     clock.jump_on(engine(), kRecord, 18000);
     CapSendPlan p = plan();
     p.english_raw = raw_file("eng.raw", 40000, 1);
@@ -151,7 +151,7 @@ TEST_F(CapSend, SilentUnitAtEachStep) {
         app.op.messages.clear();
         const std::size_t streams_before = audio_port.streams().size();
         engine().set_faults({*sim::parse_fault(QString("no-reply@0x%1").arg(k.silent, 0, 16).toStdString())});
-        testing::MovedClock clock;
+        testing::TestClock clock;
         clock.jump_on(engine(), k.silent, 25000);
         CapSendPlan p = plan();
         p.english_raw = raw_file("eng.raw", 40000, 1);

@@ -6,6 +6,7 @@
 #include "link/link_fixture.h"
 #include "link/reply_codes.h"
 #include "pages/ops/device_editors.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -175,6 +176,8 @@ TEST_F(DeviceTestsTest, NoSelectionTellsTheOperatorEitherBeforeOrAfterLogOn) {
 }
 
 TEST_F(DeviceTestsTest, RefusalAndSilenceAreReportedUnderTheFailureTitle) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the silent unit's time-out passes once nothing more comes
     add_eac(0, kOwnCounty);
     struct Case {
         const char* fault;

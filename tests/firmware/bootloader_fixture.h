@@ -1,5 +1,6 @@
 // An application talking to the stand-in unit's boot loader, in the same process, with the
-// programming pauses at zero and image files written into the application folder.
+// programming pauses at zero, lost replies' time-outs passing as soon as nothing more comes, and image
+// files written into the application folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +12,16 @@
 #include "firmware/ops/bootloader_ops.h"
 #include "firmware/ops/flash_page_ops.h"
 #include "link/link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 
 class BootLoaderTest : public LinkTest {
 protected:
+    testing::TestClock clock;
+
     void SetUp() override {
+        clock.skip_idle_waits();
         // Lost replies are waited for 2 s instead of 20 or 30.
         firmware_pauses() = FirmwarePauses{0, 0, 2000, 2000};
         app.start();

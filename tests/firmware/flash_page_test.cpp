@@ -173,6 +173,7 @@ CliRun cli(const QStringList& args, bool serving = true) {
 }
 
 TEST_F(FlashPageTest, CommandLineProgramsAndVerifiesOverTcp) {
+    clock.keep_real_time();
     tcp_unit();
     const Bytes image = make_synthetic_image("DSPe", 0x10009, 9000);
     const QString file = write_image("dsp.bin", image);
@@ -197,6 +198,7 @@ TEST_F(FlashPageTest, CommandLineProgramsAndVerifiesOverTcp) {
 // Without --interface the dump reads the running application's memory (as the Flash page's first
 // choice does); a dump that reads nothing leaves no file.
 TEST_F(FlashPageTest, CommandLineDumpReadsTheRunningApplicationByDefault) {
+    clock.keep_real_time();
     tcp_unit();
     const Bytes image = make_synthetic_image("Eas+", 0x80010, 0x2000);
     std::copy(image.begin(), image.end(), loader().flash.begin() + 0x30000);

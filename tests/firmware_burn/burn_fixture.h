@@ -88,6 +88,7 @@ protected:
         QDir().mkpath(ftp_root);
         const int port = ftp_server.start(ftp_root, card_ftp().user, card_ftp().password);
         card_ftp().port = port;
+        clock.skip_idle_waits(testing::TestClock::kProcessPeerIdleMs);
         return port != 0;
     }
 

@@ -18,6 +18,7 @@ protected:
 
     void SetUp() override {
         BurnTest::SetUp();
+        clock.keep_real_time();  // the program runs in its own process
         tcp_unit();
         QDir().mkpath(QString::fromStdString(ctx().folders.app_folder) + "Configs");
         // The command line works on existing sites only.

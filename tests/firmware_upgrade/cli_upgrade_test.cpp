@@ -17,6 +17,8 @@ struct CliRun {
 
 class UpgradeCli : public UpgradeTest {
 protected:
+    UpgradeCli() { clock.keep_real_time(); }
+
     CliRun cli(QStringList extra) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,7 +1,8 @@
 // The guided upgrade against the stand-in unit in this process: its boot loader over TCP or a serial
 // pseudo-terminal, its network card's FTP server a real one (pyftpdlib) whose folder the simulated
 // card watches, a small package of synthetic images as the one-time upgrade file, and every
-// documented wait shortened.
+// documented wait shortened. Time the unit's reboots and lost replies take passes at once once
+// nothing more comes (the unit keeps the test's clock), unless a test runs the command-line program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "link/link_fixture.h"
 #include "reboot_handlers.h"
 #include "support/ftp_server.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 
@@ -42,6 +44,7 @@ inline const std::vector<PackageFile> kSmallPackage = {
 
 class UpgradeTest : public LinkTest {
 protected:
+    testing::TestClock clock;
     testing::FtpServer ftp;
     int ftp_port = 0;
     QString ftp_root;
@@ -69,6 +72,7 @@ protected:
         o.card_version = card_version;
         tcp_unit(o);
         engine().board().boot_version = boot_version;
+        clock.drive(engine());
         sim::reboot_state(engine()).reboot_ms = 150;
         sim::watch_card_uploads(engine(), ftp_root.toStdString());
         if (serial) {
@@ -84,6 +88,7 @@ protected:
         ftp_port = ftp.start(ftp_root, card_ftp().user, password, writable);
         if (ftp_port == 0) GTEST_SKIP() << "no FTP server: " << ftp.log();
         card_ftp().port = ftp_port;
+        clock.skip_idle_waits(testing::TestClock::kProcessPeerIdleMs);
     }
     void stop_ftp() { ftp.stop(); }
 

@@ -1,9 +1,9 @@
 // The AT modem in front of the unit: dialling, the call's data, hanging up, failures and cancel.
-#include <QTimer>
 #include <chrono>
 
 #include "app/ticks.h"
 #include "link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -58,13 +58,21 @@ TEST_F(Modem, CancelDuringDialHangsUp) {
     sim::ModemOptions m;
     m.dial_delay_ms = 60000;
     modem_unit(m);
-    QTimer::singleShot(100, [&] {
-        EXPECT_EQ(c("lblWait").caption(), "... Wait a Moment ...\nMODEM Dialing ... 5551234");
-        btn_ext_click(ctx());
-    });
+    // The operator cancels once the dial waits for the call (no unit is reached to see a request).
+    testing::TestClock clock;
+    bool cancelled = false;
+    clock.at_next_idle(
+        [&] {
+            cancelled = true;
+            EXPECT_EQ(c("lblWait").caption(), "... Wait a Moment ...\nMODEM Dialing ... 5551234");
+            EXPECT_EQ(unit->modem()->commands(), (std::vector<std::string>{"ATE0V1", "ATDT5551234"}));
+            btn_ext_click(ctx());
+        },
+        3 * testing::TestClock::kIdleMs);
     auto start = std::chrono::steady_clock::now();
     click_connect(ctx());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(cancelled);
     EXPECT_FALSE(st().link.linked());
     EXPECT_FALSE(serial_is_open(ctx()));
     EXPECT_FALSE(unit->modem()->call_up());

@@ -1,11 +1,12 @@
 // The connection session over a serial pseudo-terminal: the speed passes, text-frame units, the
 // faults a line shows, cancelling, and the log text a unit streams.
 #include <QFile>
-#include <QTimer>
 #include <chrono>
+#include <utility>
 
 #include "link/frames.h"
 #include "link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -42,6 +43,8 @@ TEST_F(Serial, UnitAt38400IsFoundInTheSecondPass) {
 }
 
 TEST_F(Serial, OldUnitIsUsedWithTextFrames) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the unanswered binary probes' time-outs pass once nothing more comes
     serial_unit(sim::UnitOptions::old_unit());
     click_connect(ctx());
     ASSERT_TRUE(st().link.linked());
@@ -91,12 +94,16 @@ TEST_F(Serial, CancelDuringConnect) {
     sim::UnitOptions o;
     o.faults = {*sim::parse_fault("no-reply")};
     serial_unit(o);
-    QTimer::singleShot(100, [&] {
+    // The operator cancels while the first speed command waits for its reply.
+    bool cancelled = false;
+    engine().on_request = [&](const sim::Request&) {
+        if (std::exchange(cancelled, true)) return;
         EXPECT_TRUE(c("btnEXT").visible());
         EXPECT_EQ(c("lblWait").caption(), "... Wait a Moment ...\nConnecting to COM Port");
         btn_ext_click(ctx());
-    });
+    };
     click_connect(ctx());
+    EXPECT_TRUE(cancelled);
     EXPECT_FALSE(st().link.linked());
     EXPECT_FALSE(st().cancel_requested);
     EXPECT_FALSE(serial_is_open(ctx()));

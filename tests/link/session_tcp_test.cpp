@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -69,6 +70,8 @@ TEST_F(Tcp, LogOnRefusals) {
 }
 
 TEST_F(Tcp, ADroppedReplyIsRetried) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the lost reply's time-out passes once nothing more comes
     sim::UnitOptions o;
     o.faults = {*sim::parse_fault("drop-first@0x50002")};
     tcp_unit(o);
@@ -79,6 +82,8 @@ TEST_F(Tcp, ADroppedReplyIsRetried) {
 }
 
 TEST_F(Tcp, NoReplyGivesMinus101AndItsMessage) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the lost reply's time-out passes once nothing more comes
     tcp_unit();
     click_connect(ctx());
     ASSERT_TRUE(st().link.linked());

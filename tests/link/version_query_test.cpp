@@ -1,6 +1,7 @@
 // A unit that answers the probe but not the version query: the connect fails with a message, the
 // site's board information keeps what it held, and no operation goes on to log on.
 #include "link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -9,12 +10,17 @@ enum class Transport { Tcp, Serial, Modem };
 
 class SilentVersionQuery : public LinkTest, public ::testing::WithParamInterface<Transport> {
 protected:
+    testing::TestClock clock;
+
     void open_unit(sim::UnitOptions o) {
         switch (GetParam()) {
             case Transport::Tcp: tcp_unit(std::move(o)); break;
             case Transport::Serial: serial_unit(std::move(o)); break;
             case Transport::Modem: modem_unit({}, std::move(o)); break;
         }
+        // The version query's time-outs pass once nothing more comes; the modem's call
+        // connects after its own short delay, which the idle spell outlasts.
+        clock.skip_idle_waits(GetParam() == Transport::Modem ? 3 * testing::TestClock::kIdleMs : testing::TestClock::kIdleMs);
     }
 };
 

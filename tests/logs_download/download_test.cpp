@@ -3,6 +3,7 @@
 #include "link/reply_codes.h"
 #include "log_fixture.h"
 #include "logs/log_record_decoder.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -311,6 +312,8 @@ TEST_F(LogsTest, DownloadAfterOneThatWasKilledStoresNoRecordTwice) {
 
 // Faults of the link or the unit that pass: the record asked for once more arrives, nothing is lost.
 TEST_F(LogsTest, PassingRecordFaultsLoseNothing) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // lost replies' time-outs pass once nothing more comes
     log_request_timeout_ms() = 200;
     for (const char* fault : {"no-reply@0x50008*3", "error=-6@0x50008*1", "bad-header-sum@0x50008*2",
                               "bad-payload-sum@0x50008*2"}) {
@@ -383,6 +386,8 @@ TEST_F(LogsTest, HundredUnreadableRecordsInARowStopTheDownload) {
 // A unit that stops answering ends the download after two unanswered requests; the marker stays at the
 // last record stored, so the next download takes up from there.
 TEST_F(LogsTest, SilentUnitEndsTheDownloadAndTheNextOneResumesAtTheLastGoodRecord) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the silent unit's time-outs pass once nothing more comes
     log_request_timeout_ms() = 200;
     serial_unit();
     sim::seed_event_log(unit_log(), 5);
@@ -520,6 +525,8 @@ TEST_F(LogsTest, OldFirmwareDownloadDecodesRecordsAndStopsOnTheSecondFailureInAR
 }
 
 TEST_F(LogsTest, OldFirmwareDownloadOverTextFrames) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // lost replies' time-outs pass once nothing more comes
     serial_unit(sim::UnitOptions::old_unit());
     sim::seed_coded_event_log(unit_log(), 3);
     LogDownloadResult r = download();

@@ -2,11 +2,11 @@
 // the stand-in for a unit's network card and for any FTP peer of the tests.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "app/ops/event_pump.h"
 
 namespace ondrel::testing {
 
@@ -44,14 +44,16 @@ private:
         process_.start("/usr/bin/python3", args);
         port_ = 0;
         const QRegularExpression started("starting FTP server on 127\\.0\\.0\\.1:(\\d+)");
-        EventPump::wait_until(
-            [&] {
-                log_ += process_.readAll();
-                auto m = started.match(QString::fromLatin1(log_));
-                if (m.hasMatch()) port_ = m.captured(1).toInt();
-                return port_ != 0 || process_.state() == QProcess::NotRunning;
-            },
-            20000);
+        // Waited for on the process itself: its start-up is no event of this process, so a test that
+        // lets idle waits pass at once would not wait it out.
+        const QDeadlineTimer limit(20000);
+        for (;;) {
+            log_ += process_.readAll();
+            auto m = started.match(QString::fromLatin1(log_));
+            if (m.hasMatch()) port_ = m.captured(1).toInt();
+            if (port_ != 0 || process_.state() == QProcess::NotRunning || limit.hasExpired()) break;
+            process_.waitForReadyRead(static_cast<int>(limit.remainingTime()));
+        }
         return port_;
     }
 

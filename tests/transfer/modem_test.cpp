@@ -1,5 +1,6 @@
 // Retrieve and program over the AT modem: the call stays up afterwards, and a step that got no reply
 // at all is sent once more before it counts as failed (a step the unit refused is not).
+#include "support/test_clock.h"
 #include "transfer_fixture.h"
 
 namespace ondrel {
@@ -60,6 +61,9 @@ TEST_F(ModemTransfer, CheckTimeOverABusyLineSaysTheLineWasBusy) {
 
 // Each exchange already has one retry; both attempts going unanswered is what brings the resend.
 TEST_F(ModemTransfer, AStepWithoutAnyReplyIsSentOnceMore) {
+    testing::TestClock clock;
+    // The lost replies' time-outs pass once nothing more comes; the spell outlasts the call's dial.
+    clock.skip_idle_waits(3 * testing::TestClock::kIdleMs);
     modem_config_unit();
     fill_full_config(ctx().cfg(), 1);
     engine().set_faults({sim::Fault{sim::FaultKind::NoReply, 0, kWriteAudio, 2}});

@@ -1,6 +1,7 @@
 // Retrieving from an old-firmware unit over its text-frame serial side: no log-on, the short status
 // queries and the per-index event, county and telephone user queries, with the ends of their loops.
 #include "config/ip_text.h"
+#include "support/test_clock.h"
 #include "transfer_fixture.h"
 
 namespace ondrel {
@@ -10,8 +11,11 @@ using namespace xfer;
 
 class OldFirmware : public TransferTest {
 protected:
+    testing::TestClock clock;
+
     void SetUp() override {
         TransferTest::SetUp();
+        clock.skip_idle_waits();  // unanswered queries' time-outs pass once nothing more comes
         // The unit already at 38,400 baud and the port open at that speed: the connect goes straight
         // to the probe instead of trying both speeds with a command the unit does not answer.
         sim::UnitOptions o = sim::UnitOptions::old_unit();
