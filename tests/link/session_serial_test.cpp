@@ -127,6 +127,26 @@ TEST_F(Serial, PortThatCannotOpen) {
     EXPECT_EQ(c("main_status_bar").line(0), "COM 5 Not Connected");
 }
 
+// A device the settings name that is not there: the operator hears that the port did not open and
+// nothing else, from the connect and from an operation that connects.
+TEST_F(Serial, MissingDeviceGivesTheOpenFailureOnly) {
+    LinkSettings settings;
+    settings.serial_port = kTestPort;
+    settings.serial_device = "/dev/ondrel-no-such-port";
+    connect_unit(ctx(), settings);
+    EXPECT_EQ(st().link.state, LinkState::Closed);
+    {
+        UnitOperation op(ctx(), "Reading");
+        EXPECT_FALSE(op.ready());
+    }
+    ASSERT_EQ(titles(), (std::vector<QString>{kCommErrorTitle, kCommErrorTitle}));
+    for (const auto& m : app.op.messages) {
+        EXPECT_TRUE(m.text.contains("/dev/ondrel-no-such-port does not exist")) << m.text.toStdString();
+        EXPECT_FALSE(m.text.contains("version query")) << m.text.toStdString();
+    }
+    EXPECT_EQ(c("main_status_bar").line(0), "COM 5 Not Connected");
+}
+
 TEST_F(Serial, LogTextIsCapturedIntoTheComLogFile) {
     serial_unit();
     st().site_com_log_file = app.folder.file("site_com.log");
