@@ -16,9 +16,10 @@ namespace ondrel {
 namespace {
 
 // The wake-up timers of the waits in progress (nested waits stack up): their own firing is not
-// activity of the process.
+// activity of the process. Each thread waits in its own loop (the fleet's sites run on worker
+// threads), so each keeps its own stack.
 std::vector<const QObject*>& wake_timers() {
-    static std::vector<const QObject*> timers;
+    thread_local std::vector<const QObject*> timers;
     return timers;
 }
 
