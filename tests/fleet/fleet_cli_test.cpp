@@ -72,21 +72,23 @@ protected:
     // The unit's clock runs `offset_s` seconds ahead of the PC's.
     void drift(std::size_t u, std::int64_t offset_s) { testing::drift_clock(fleet.engine(u), offset_s); }
 
-    // The site's configuration and log files in two folders hold the same: the main information is
-    // stored scrambled with a fresh seed at every write, so it is compared as its fields read, every
-    // other block byte for byte, but for the unit's clock at the time of the query that the board
-    // information carries; the logs hold the same records, only the download's own time line differs.
+    // The site's configuration and log files in two folders hold the same: the main information and
+    // the user accounts are stored scrambled with a fresh seed at every write, so they are compared as
+    // their fields read, every other block byte for byte, but for the unit's clock at the time of the
+    // query that the board information carries; the logs hold the same records, only the download's
+    // own time line differs.
     static void expect_same_site_files(const std::string& a, const std::string& b, const std::string& name) {
         SiteConfig in_a, in_b;
         ASSERT_TRUE(in_a.load(a + "Configs/" + name + ".cfg"));
         ASSERT_TRUE(in_b.load(b + "Configs/" + name + ".cfg"));
         in_a.board_info.reserved36 = in_b.board_info.reserved36 = {};
         EXPECT_TRUE(in_a.main_info == in_b.main_info);
+        EXPECT_TRUE(in_a.users == in_b.users);
         const auto a_blocks = in_a.blocks_in_file_order();
         const auto b_blocks = in_b.blocks_in_file_order();
         ASSERT_EQ(a_blocks.size(), b_blocks.size());
         for (std::size_t i = 0; i < a_blocks.size(); ++i)
-            if (a_blocks[i] != &in_a.main_info) {
+            if (a_blocks[i] != &in_a.main_info && a_blocks[i] != &in_a.users) {
                 EXPECT_EQ(a_blocks[i]->encode_file(), b_blocks[i]->encode_file()) << a_blocks[i]->spec().name;
             }
         EXPECT_EQ(testing::read_bytes(a + "Configs/" + name + ".cfg").size(),
