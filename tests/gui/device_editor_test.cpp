@@ -11,25 +11,13 @@
 #include <QTimer>
 
 #include "config/ip_text.h"
-#include "pages/ui/ipdev_editor_dialog.h"
 #include "window_fixture.h"
 
 namespace ondrel {
 namespace {
 
-class DeviceEditor : public WindowTest {
+class DeviceEditor : public DeviceEditorWindowTest {
 protected:
-    std::unique_ptr<ui::IpdevEditorDialog> devices;
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        devices = std::make_unique<ui::IpdevEditorDialog>(ctx(), window.get());
-    }
-    void TearDown() override {
-        devices.reset();
-        WindowTest::TearDown();
-    }
-
     QGroupBox* panel(const char* name) {
         auto* p = devices->findChild<QGroupBox*>(name);
         EXPECT_NE(p, nullptr) << "no panel " << name;

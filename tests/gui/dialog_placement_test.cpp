@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "pages/ui/ipdev_editor_dialog.h"
 #include "window_fixture.h"
 
 namespace ondrel {
@@ -22,19 +21,8 @@ struct Opening {
     int room = 0;        // the viewport's width
 };
 
-class DialogPlacement : public WindowTest {
+class DialogPlacement : public DeviceEditorWindowTest {
 protected:
-    std::unique_ptr<ui::IpdevEditorDialog> devices;
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        devices = std::make_unique<ui::IpdevEditorDialog>(ctx(), window.get());
-    }
-    void TearDown() override {
-        devices.reset();
-        WindowTest::TearDown();
-    }
-
     // Opens the panel of `dialog` with a click on `opener`, notes the dialog and its list (if any) as
     // they show, and cancels.
     Opening open(QDialog* dialog, const char* opener, const char* panel, const char* list, const char* cancel) {

@@ -21,6 +21,7 @@
 #include "link/link_fixture.h"
 #include "logs/ops/log_ops.h"
 #include "pages/ui/endec_editor_dialog.h"
+#include "pages/ui/ipdev_editor_dialog.h"
 #include "sites/ops/site_ops.h"
 #include "transfer/ops/config_transfer.h"
 
@@ -117,6 +118,21 @@ protected:
         auto s = std::make_unique<SiteConfig>();
         EXPECT_TRUE(s->load(ctx().state.site_config_file));
         return s;
+    }
+};
+
+// The window with the network device editor dialog made over it.
+class DeviceEditorWindowTest : public WindowTest {
+protected:
+    std::unique_ptr<ui::IpdevEditorDialog> devices;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        devices = std::make_unique<ui::IpdevEditorDialog>(ctx(), window.get());
+    }
+    void TearDown() override {
+        devices.reset();
+        WindowTest::TearDown();
     }
 };
 
