@@ -27,7 +27,6 @@ constexpr std::string_view kAbortFailedTitle = "Abort Alert Failed";
 constexpr std::string_view kAbortFailedText = "An error occurred while aborting the alert";
 // Abort and reset must get through quickly: a unit that stays silent is not waited for.
 constexpr int kAbortResetTimeoutMs = 500;
-constexpr int kSerialResetTimeoutMs = 200;
 
 // The Audio tab's toggle of each activity and its caption while it is up.
 struct Activity {
@@ -93,12 +92,7 @@ bool abort_or_reset(AppContext& ctx, CommandCode code) {
     send_command(ctx, build_binary_frame(code, {}, 0, frame_kind), 0, reply, kAbortResetTimeoutMs, 1);
     const bool ok = !reply.empty();
     if (!ok && code == kAbort) unit.report_failure(kAbortFailedText, kAbortFailedTitle);
-    if (code == kReset && !ctx.state.link.is_tcp()) {
-        // A unit whose command handling hangs still takes the reset as text on its serial port.
-        const std::string text = "\001EAS+|RESET|\004";
-        Bytes raw;
-        text_exchange(ctx, Bytes(text.begin(), text.end()), 1, raw, kSerialResetTimeoutMs);
-    }
+    if (code == kReset && !ctx.state.link.is_tcp()) send_serial_reset_text(ctx);
     return ok;
 }
 

@@ -22,7 +22,6 @@ std::string s(const QString& text) { return text.toLatin1().toStdString(); }
 constexpr int kTerminalTimeoutMs = 5000;
 constexpr int kDebugReplyTimeoutMs = 2000;
 constexpr int kAflashInitTimeoutMs = 120000;
-constexpr int kSerialResetTimeoutMs = 200;
 // The audio and character generator tests try twice; a test left running keeps outputs busy.
 constexpr int kTestRetries = 1;
 const QString kSaveTitle = "Save RS-232 Terminal Log";
@@ -74,12 +73,6 @@ std::vector<int> checked_rows(const Component& list) {
 void spin(Component& c, int min, int max, int position) {
     c.setRange(min, max);
     c.setPosition(position);
-}
-
-void send_serial_reset_text(AppContext& ctx) {
-    const std::string text = "\001EAS+|RESET|\004";
-    Bytes raw;
-    text_exchange(ctx, Bytes(text.begin(), text.end()), 1, raw, kSerialResetTimeoutMs);
 }
 
 // The running mark of the test a button starts and stops.
