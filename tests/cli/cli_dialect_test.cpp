@@ -104,6 +104,30 @@ TEST_F(CliBadUsage, EndsWithStatus2AndAMessageWritingNothing) {
     EXPECT_EQ(testing::folder_snapshot(root), before) << "a refused command wrote files";
 }
 
+// A serial port that cannot be opened is named as the reason, whichever command wanted it, and no
+// later step's message (the version query, a TCP status) stands in for it.
+TEST_F(CliBadUsage, ASerialPortThatWillNotOpenIsTheReasonGiven) {
+    const QStringList site{"--app-folder", app, "--site", "Demo Unit", "--serial", "/dev/ondrel-no-such-port"};
+    const QStringList commands[] = {
+        {"connect", "--serial", "/dev/ondrel-no-such-port"},
+        QStringList{"get-time", "--yes"} + site,
+        QStringList{"retrieve", "--yes"} + site,
+        QStringList{"logs", "download"} + site,
+        QStringList{"eom"} + site,
+        QStringList{"bootloader", "ping"} + site,
+        QStringList{"bootloader", "version"} + site,
+    };
+    for (const QStringList& args : commands) {
+        CliRun r = run_cli(args, {.working_folder = work});
+        const std::string shown = args.join(' ').toStdString();
+        EXPECT_EQ(r.status, 1) << shown << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "Unable to Open the Communications Port")) << shown << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "/dev/ondrel-no-such-port does not exist")) << shown << "\n" << r.err;
+        EXPECT_FALSE(has(r.err, "version query")) << shown << "\n" << r.err;
+        EXPECT_FALSE(has(r.err, "TCP")) << shown << "\n" << r.err;
+    }
+}
+
 TEST(CliSiteFiles, ANameThatWouldLeaveTheFoldersStaysInside) {
     struct Case {
         const char* name;

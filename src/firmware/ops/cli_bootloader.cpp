@@ -60,7 +60,10 @@ int ping(const std::vector<std::string>& argv, std::ostream& out, std::ostream& 
             out << lines.last().toStdString() << "\n";
             return true;
         }
-        if (!serial_is_open(ctx) && !serial_open(ctx)) return false;
+        if (!serial_is_open(ctx) && !serial_open(ctx)) {
+            ctx.op->message(serial_open_failure_message(ctx), kCommErrorTitle, Operator::Icon::Error);
+            return false;
+        }
         text_exchange(ctx, Bytes{kSoh, 'P', 'I', 'N', 'G', kEot}, 0, reply, 2000);
         out << (reply.empty() ? "no reply" : "PING answered") << "\n";
         return !reply.empty();

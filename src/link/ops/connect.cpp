@@ -179,8 +179,7 @@ bool connect_serial(AppContext& ctx, bool show_errors) {
         port.setBaudRate(speed);
         if (!serial_open(ctx)) {
             if (tell_errors)
-                tell(ctx, kCannotOpenPort + "\n\n" + serial_open_failure_text(port.error(), serial_port_path(link.port_number)),
-                     kCommErrorTitle);
+                tell(ctx, serial_open_failure_message(ctx), kCommErrorTitle);
             serial_close(ctx);
             return false;
         }

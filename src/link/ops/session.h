@@ -57,6 +57,8 @@ void click_select_comm_dev(AppContext& ctx);
 void bind_comm_panel(AppContext& ctx);
 
 bool serial_open(AppContext& ctx);
+// The operator's message for a serial port that would not open, naming the port and why.
+QString serial_open_failure_message(AppContext& ctx);
 void serial_close(AppContext& ctx);
 void set_serial_speed(AppContext& ctx, int baud);
 int serial_speed(AppContext& ctx);

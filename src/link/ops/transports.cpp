@@ -11,6 +11,7 @@
 #include "link/comm_device.h"
 #include "link/com_log.h"
 #include "link/ops/link_session.h"
+#include "link/ops/session_internal.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
 #include "sites/ops/site_ops.h"
@@ -200,6 +201,11 @@ bool serial_open(AppContext& ctx) {
     if (link.telephony_on) link.mdm_port_open();
     else link.com232_port_open();
     return true;
+}
+
+QString serial_open_failure_message(AppContext& ctx) {
+    LinkSession& link = links(ctx);
+    return session_detail::kCannotOpenPort + "\n\n" + serial_open_failure_text(link.com232.error(), serial_port_path(link.port_number));
 }
 
 void serial_close(AppContext& ctx) {
