@@ -1,6 +1,6 @@
 // Uploading a two-minute audio message (1,919,280 bytes in 727 chunks) to the stand-in unit over the
 // loopback, beside a bare replay of the same chunk frames on a plain socket. The upload includes the
-// conversion by sox and the documented 200 ms pause after the end command; BM_ConvertOnly measures
+// conversion by sox and the 200 ms pause after the end command; BM_ConvertOnly measures
 // the conversion alone, so the chunk exchange's own cost is the upload minus both.
 #include <benchmark/benchmark.h>
 
@@ -140,7 +140,7 @@ void BM_BareReplay(benchmark::State& state) { bare_replay(state, false); }
 BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Every frame of the upload's session on a plain socket: the yardstick for the upload minus the
-// conversion and the documented pause.
+// conversion and the pause.
 void BM_BareReplayWholeSession(benchmark::State& state) { bare_replay(state, true); }
 BENCHMARK(BM_BareReplayWholeSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

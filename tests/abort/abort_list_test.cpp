@@ -62,7 +62,7 @@ struct FileCase {
 
 class AbortFileRead : public ::testing::TestWithParam<FileCase> {};
 
-// The documented reading stands; whatever it leaves out of the file is named.
+// The list's reading rule stands; whatever it leaves out of the file is named.
 TEST_P(AbortFileRead, TakesWhatTheHeaderAndTheFileAllowAndSaysWhatItLeftOut) {
     AbortList list;
     EXPECT_EQ(list.decode_file(GetParam().bytes), GetParam().loaded);

@@ -1,4 +1,4 @@
-// The documented request sequences of retrieve and program, asserted on the unit's record of requests:
+// The request sequences of retrieve and program, asserted on the unit's record of requests:
 // order, session values, scrambled pieces, piece sizes and offsets, progress, failures and ABORT.
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-// What the status bar tells the operator beside the documented panels: a short, timed note after an
+// What the status bar tells the operator beside the operation panels: a short, timed note after an
 // operation on the unit worked ("Configuration programmed into Demo Unit — 14:32:05"), and the state of
 // the link (not connected, connecting, connected over TCP, serial or modem, unit in its boot loader).
 //

@@ -34,7 +34,7 @@ void apply_common(QWidget* w, const Component& c) {
     if (w->parentWidget() && w->isVisibleTo(w->parentWidget()) != c.visible()) w->setVisible(c.visible());
 }
 
-// Captions keep the documented "\r\n" line breaks; widgets show plain newlines.
+// Captions keep their "\r\n" line breaks; widgets show plain newlines.
 QString shown_text(const QString& caption) { return QString(caption).replace("\r\n", "\n"); }
 QString caption_of(const QString& shown) {
     QString caption = shown;

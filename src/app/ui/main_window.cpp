@@ -31,7 +31,7 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     add_pages();
     setCentralWidget(pages_);
     build_status_bar();
-    // The documented client area is the smallest size; the window opens larger where the screen
+    // The designed client area is the smallest size; the window opens larger where the screen
     // allows (see default_size) and can be resized, the pages growing with it.
     setMinimumSize(kMinimumClient.width(), kMinimumClient.height() + statusBar()->sizeHint().height());
     resize(minimumSize());

@@ -1,5 +1,5 @@
 // Tondrel_wnd: the fixed-size main window with its page control and status bar. It adds the pages (each
-// a file of its own in src/pages/ui) in their documented order, binds the page control and the status
+// a file of its own in src/pages/ui) in their fixed order, binds the page control and the status
 // bar, and wires the window's own handlers; the handlers of the pages live with their subsystems.
 #pragma once
 
@@ -23,7 +23,7 @@ public:
 
     QTabWidget* pages() const { return pages_; }
 
-    // The documented client area (page control and status bar excluded), the smallest the window gets.
+    // The designed client area (page control and status bar excluded), the smallest the window gets.
     static constexpr QSize kMinimumClient{727, 511};
     // The size the window opens at: every page without a horizontal scroll bar, the General page
     // whole, within the screen.
