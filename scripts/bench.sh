@@ -59,6 +59,13 @@ PAIRS = [
     ("link_bench", "BM_Paced38400Exchange", "counter:wire_ms"),
     ("logs_download_bench", "BM_DownloadLog", "BM_BareReplay"),
     ("test_report_bench", "BM_TestReport", "BM_PlainReadLog"),
+    ("abort_bench", "BM_AbortPass1024Answering", "BM_BareClient1024"),
+    ("firmware_bench", "BM_CheckAndLoadSRecordFile", "BM_SrecInfoSameFile"),
+    ("firmware_bench", "BM_ProgramImageTcp", "BM_BareReplayTcp"),
+    ("firmware_bench", "BM_ProgramImageSerialPaced38400", "counter:wire_ms"),
+    # The chunk exchange through the link layer beside the same frames on a plain socket.
+    ("audio_upload_bench", "BM_SendCommandReplay", "BM_BareReplay"),
+    ("window_stall_bench", "BM_RebuildPagesInTheWindow", "BM_RebuildPagesBare"),
     # 64 backups 8 at a time beside the sum of the 64 single-site backups divided by 8 (goal: 1.25).
     ("fleet_bench", "BM_FleetBackup64By8", "counter:sum_by_8_ms"),
 ]
