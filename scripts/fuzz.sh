@@ -61,6 +61,12 @@ for t in "${targets[@]}"; do
   # The campaign's last status line gives the coverage it reached (cov: edges, ft: features).
   grep -E "^#[0-9]+[[:space:]]+DONE" "$log" | tail -n 1 || true
   grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb|Done)" "$log" || true
+  # libFuzzer ends with 72 when it is interrupted (Ctrl-C, kill -INT): what the campaign reached until
+  # then is merged as usual.
+  if [ "$status" -eq 72 ] && grep -q "libFuzzer: run interrupted" "$log"; then
+    echo "   $t: interrupted; what it reached is kept"
+    status=0
+  fi
   if [ "$status" -ne 0 ]; then
     echo "!! $t: finding (exit $status), input kept in $findings/, log in $log"
     grep -E "==[0-9]+==ERROR|SUMMARY|^artifact_prefix|Test unit written" "$log" || tail -n 20 "$log"
