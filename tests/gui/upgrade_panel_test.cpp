@@ -14,6 +14,7 @@
 #include "reboot_handlers.h"
 #include "window_fixture.h"
 #include "support/ftp_server.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -21,6 +22,8 @@ namespace {
 class UpgradePanelTest : public WindowTest {
 protected:
     testing::FtpServer ftp;
+    testing::TestClock clock;
+    QObject ftp_watch;  // gone before the clock: the FTP client's state changes stop reaching it
 
     void TearDown() override {
         ftp.stop();
@@ -64,6 +67,14 @@ TEST_F(UpgradePanelTest, WalksThroughEveryPageToTheCompletedUpgrade) {
     if (port == 0) GTEST_SKIP() << "no FTP server";
     card_ftp().port = port;
     write_package();
+    // The unit's reboot and the waits on it pass once nothing more comes; while the FTP client talks to
+    // the server in another process, a wait is given the longer idle spell.
+    clock.drive(engine());
+    clock.skip_idle_waits();
+    QObject::connect(&links(ctx()).com_ftp, &FtpClient::stateChanged, &ftp_watch, [this](int state) {
+        clock.skip_idle_waits(state == FtpClient::kDisconnected ? testing::TestClock::kIdleMs
+                                                                 : testing::TestClock::kProcessPeerIdleMs);
+    });
 
     click_page("tab_utilities");
     app.op.answers.push_back(true);  // the communications device is configured
