@@ -14,6 +14,8 @@ namespace {
 using Serial = LinkTest;
 
 TEST_F(Serial, UnitAt9600IsSwitchedTo38400InTheFirstPass) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the first pass's speed command, lost at the old speed, times out once nothing more comes
     serial_unit();
     click_connect(ctx());
     ASSERT_TRUE(st().link.linked());
@@ -32,6 +34,8 @@ TEST_F(Serial, UnitAt9600IsSwitchedTo38400InTheFirstPass) {
 }
 
 TEST_F(Serial, UnitAt38400IsFoundInTheSecondPass) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the first pass's unanswered speed commands time out once nothing more comes
     sim::UnitOptions o;
     o.serial_baud = 38400;
     serial_unit(o);
