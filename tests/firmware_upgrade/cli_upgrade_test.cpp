@@ -145,10 +145,11 @@ TEST(UpgradeRecipe, TheDocumentedRecipeUpgradesTheSimulatedUnit) {
     script.replace("59911", free_port()).replace("2121", free_port()).replace("build/", QString(ONDREL_BINARY_DIR) + "/");
     QProcess p;
     // From the source folder, as written (earlier tests may have left the current folder deleted). The
-    // tool's waits that nothing ends (the unit's reboots, three seconds each) pass once the unit and
-    // the FTP server have had a second to answer.
+    // simulated unit reboots in 300 ms instead of 3 s, and the tool's waits that nothing ends pass once
+    // the unit and the FTP server have had a second to answer.
     p.setWorkingDirectory(QString(ONDREL_SOURCE_DIR));
     QProcessEnvironment env = testing::cli_environment();
+    env.insert("ONDREL_UNIT_SIM_REBOOT_MS", "300");
     env.insert("ONDREL_SKIP_IDLE_WAITS_MS", "1000");
     p.setProcessEnvironment(env);
     p.start("/bin/bash", {"-c", script});
