@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -58,10 +59,12 @@ IdleSkip& idle_skip() {
     return s;
 }
 
-// The watch on the application's events, installed once an application object exists.
+// The watch on the application's events, installed once an application object exists. It sees the
+// main thread's events only, so a wait on another thread (a fleet site's) never skips.
 ActivityWatch* activity_watch() {
     IdleSkip& s = idle_skip();
     if (!s.skip || !QCoreApplication::instance()) return nullptr;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return nullptr;
     if (!s.watch) {
         s.watch = std::make_unique<ActivityWatch>();
         QCoreApplication::instance()->installEventFilter(s.watch.get());
