@@ -45,7 +45,6 @@ inline const std::vector<PackageFile> kSmallPackage = {
 class UpgradeTest : public LinkTest {
 protected:
     testing::TestClock clock;
-    QObject ftp_watch;  // gone before the clock: the FTP client's state changes stop reaching it
     testing::FtpServer ftp;
     int ftp_port = 0;
     QString ftp_root;
@@ -89,13 +88,9 @@ protected:
         ftp_port = ftp.start(ftp_root, card_ftp().user, password, writable);
         if (ftp_port == 0) GTEST_SKIP() << "no FTP server: " << ftp.log();
         card_ftp().port = ftp_port;
-        // The FTP server is a peer in another process: while the FTP client is connecting or connected,
-        // a wait is given the longer idle spell; otherwise only this process's unit answers.
+        // The FTP server is a peer in another process: while the FTP client is connected, no wait is
+        // taken for idle (the client holds the seam); otherwise only this process's unit answers.
         clock.skip_idle_waits();
-        QObject::connect(&links(ctx()).com_ftp, &FtpClient::stateChanged, &ftp_watch, [this](int state) {
-            clock.skip_idle_waits(state == FtpClient::kDisconnected ? testing::TestClock::kIdleMs
-                                                                     : testing::TestClock::kProcessPeerIdleMs);
-        });
     }
     void stop_ftp() { ftp.stop(); }
 

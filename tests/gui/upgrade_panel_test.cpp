@@ -23,7 +23,6 @@ class UpgradePanelTest : public WindowTest {
 protected:
     testing::FtpServer ftp;
     testing::TestClock clock;
-    QObject ftp_watch;  // gone before the clock: the FTP client's state changes stop reaching it
 
     void TearDown() override {
         ftp.stop();
@@ -68,13 +67,9 @@ TEST_F(UpgradePanelTest, WalksThroughEveryPageToTheCompletedUpgrade) {
     card_ftp().port = port;
     write_package();
     // The unit's reboot and the waits on it pass once nothing more comes; while the FTP client talks to
-    // the server in another process, a wait is given the longer idle spell.
+    // the server in another process, no wait is taken for idle (the client holds the seam).
     clock.drive(engine());
     clock.skip_idle_waits();
-    QObject::connect(&links(ctx()).com_ftp, &FtpClient::stateChanged, &ftp_watch, [this](int state) {
-        clock.skip_idle_waits(state == FtpClient::kDisconnected ? testing::TestClock::kIdleMs
-                                                                 : testing::TestClock::kProcessPeerIdleMs);
-    });
 
     click_page("tab_utilities");
     app.op.answers.push_back(true);  // the communications device is configured
