@@ -30,7 +30,7 @@ struct CliRunOptions {
     // when the tests run as root.
     bool as_plain_user = false;
     // Settings of this run's environment beside cli_environment()'s, as NAME=VALUE.
-    QStringList environment;
+    QStringList environment = {};
 };
 
 inline CliRun run_cli(const QStringList& args, const CliRunOptions& options = {}) {
