@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -139,7 +140,14 @@ private:
 }  // namespace
 
 int& lock_wait_limit_ms() {
-    static int limit = 5000;
+    // Labs and the command-line tests shorten the wait for a whole program.
+    static int limit = [] {
+        const char* text = std::getenv("ONDREL_LOCK_WAIT_MS");
+        if (!text || !*text) return 5000;
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        return *end == 0 && ms >= 0 && ms <= 5000 ? static_cast<int>(ms) : 5000;
+    }();
     return limit;
 }
 

@@ -97,6 +97,9 @@ TEST_F(AbortRunTest, FailuresAreReportedAfterTheThirdPassOnly) {
     unit("Silent", {FleetBehaviour::Silent});
     unit("", {FleetBehaviour::Refusing});
     unit("Prompt");
+    // The later passes only wait for the units that never answer: shorter still.
+    abort_run_limits().pass_ms[1] = 300;
+    abort_run_limits().pass_ms[2] = 350;
     c("btn_abort_endecs").click();
     EXPECT_EQ(fleet.contacts(0), 3);
     EXPECT_EQ(fleet.codes(0), (std::vector<CommandCode>(6, kAbort))) << "each pass sends once and retries once";

@@ -7,6 +7,7 @@
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
 #include "link/reply_codes.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -379,6 +380,8 @@ TEST_F(EncoderTest, AToggleStartsOnItsFirstPressAndStopsOnItsSecond) {
 // ---- Abort and reset over the serial port ----
 
 TEST_F(EncoderTest, SerialResetAlsoSendsTheTextResetAndKeepsThePortOpen) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
     serial_unit();
     EXPECT_TRUE(reset_unit(ctx()));
     std::vector<std::pair<bool, CommandCode>> resets;
@@ -392,6 +395,8 @@ TEST_F(EncoderTest, SerialResetAlsoSendsTheTextResetAndKeepsThePortOpen) {
 }
 
 TEST_F(EncoderTest, ASilentUnitFailsTheAbortQuickly) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command and the unanswered abort time out once nothing more comes
     serial_unit();
     engine().set_faults({*sim::parse_fault("no-reply@0x10004")});
     EXPECT_FALSE(abort_alert(ctx()));

@@ -7,6 +7,7 @@
 
 #include "alert_fixture.h"
 #include "alerts/alert_commands.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -19,6 +20,8 @@ protected:
 };
 
 TEST_F(TerminalTest, TransmitFramesTheTextWithItsCodes) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
     serial_unit();
     c("spnStartCode").setPosition(1);
     c("edTerm").setText("EAS+|ABORT|");
@@ -165,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TerminalTest, DebugCommandsGoWithoutLogOn) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
     serial_unit();
     debug_reset(ctx());
     debug_init_audio_flash(ctx(), false);

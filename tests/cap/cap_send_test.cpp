@@ -104,6 +104,9 @@ TEST_F(CapSend, ShortOrMissingAudioIsNotSent) {
 
 TEST_F(CapSend, NotYetIsAskedAgain) {
     unit_cap().not_yet_replies = 2;
+    // The one-second pauses before each new ask pass once nothing more comes from the unit.
+    testing::TestClock clock;
+    clock.skip_idle_waits();
     ASSERT_TRUE(send_cap_alert(ctx(), plan()));
     EXPECT_EQ(codes_of({kRecord}).size(), 3u);
     EXPECT_EQ(unit_cap().started.size(), 1u);
@@ -117,6 +120,7 @@ TEST_F(CapSend, NotYetForTwoMinutesStillStreamsAndStarts) {
     // itself measures), each pause 1 s: the sixth answer comes at 113 s, the seventh at 132 s.
     testing::TestClock clock;
     clock.jump_on(engine(), kRecord, 18000);
+    clock.skip_idle_waits();
     CapSendPlan p = plan();
     p.english_raw = raw_file("eng.raw", 40000, 1);
     ASSERT_TRUE(send_cap_alert(ctx(), p));
@@ -220,6 +224,9 @@ TEST_F(CapSend, LoopedEanStreamsUntilAbort) {
     p.alert.loop_english = true;
     p.english_raw = raw_file("eng.raw", 4096 * 8, 1);
     p.spanish_raw = raw_file("spa.raw", 32000, 5);
+    // The pause between the looped blocks passes once the unit has taken the block.
+    testing::TestClock clock;
+    clock.skip_idle_waits();
     // The operator stops the EAN once the unit has the file three times over.
     QObject::connect(&c("barUload"), &Component::changed, &c("barUload"), [this] {
         if (!audio_port.streams().empty() && audio_port.streams()[0].size() >= 3 * 4096 * 8) c("btnFAbort").click();

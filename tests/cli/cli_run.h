@@ -15,6 +15,7 @@
 
 #include "app/ops/event_pump.h"
 #include "support/app_fixture.h"
+#include "support/cli_environment.h"
 
 namespace ondrel::testing {
 
@@ -28,6 +29,8 @@ struct CliRunOptions {
     // Run without the superuser's right to read and write any file, so file permissions count even
     // when the tests run as root.
     bool as_plain_user = false;
+    // Settings of this run's environment beside cli_environment()'s, as NAME=VALUE.
+    QStringList environment = {};
 };
 
 inline CliRun run_cli(const QStringList& args, const CliRunOptions& options = {}) {
@@ -40,6 +43,10 @@ inline CliRun run_cli(const QStringList& args, const CliRunOptions& options = {}
             ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
         });
     }
+    QProcessEnvironment env = cli_environment();
+    for (const QString& setting : options.environment)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    p.setProcessEnvironment(env);
     p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
     // The event loop keeps running: a unit served by the test process answers meanwhile.
     EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 60000);

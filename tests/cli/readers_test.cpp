@@ -25,10 +25,10 @@ using testing::has;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Runs the tool and tells how long it took, so a command that blocks shows as slow, not as passed.
-CliRun timed_cli(const QStringList& args, qint64& ms) {
+CliRun timed_cli(const QStringList& args, qint64& ms, const testing::CliRunOptions& options = {}) {
     QElapsedTimer t;
     t.start();
-    CliRun r = testing::run_cli(args);
+    CliRun r = testing::run_cli(args, options);
     ms = t.elapsed();
     return r;
 }
@@ -128,7 +128,10 @@ TEST(LockedFiles, ReadersGiveUpAndNameTheHolder) {
          {QStringList{"config", "dump", q(site)},
           QStringList{"site", "export", "--app-folder", q(dir.path()), "--site", "Locked", q(dir.file("out.cfg"))}}) {
         qint64 ms = 0;
-        CliRun r = timed_cli(args, ms);
+        // The wait is shortened from its 5 s; that it ends is what counts.
+        testing::CliRunOptions options;
+        options.environment = {"ONDREL_LOCK_WAIT_MS=300"};
+        CliRun r = timed_cli(args, ms, options);
         EXPECT_EQ(r.status, 1) << args.join(' ').toStdString() << "\n" << r.err;
         EXPECT_TRUE(has(r.err, "locked by process " + pid)) << r.err;
         EXPECT_LT(ms, 30000);

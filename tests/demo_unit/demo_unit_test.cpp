@@ -15,6 +15,7 @@
 #include "logs/log_file_format.h"
 #include "logs/log_record_decoder.h"
 #include "support/app_fixture.h"
+#include "support/cli_environment.h"
 
 namespace ondrel {
 namespace {
@@ -178,6 +179,7 @@ struct CliRun {
 
 CliRun cli(const QStringList& args) {
     QProcess p;
+    p.setProcessEnvironment(testing::cli_environment());
     p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
     EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),

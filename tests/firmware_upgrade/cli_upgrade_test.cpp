@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include "support/cli_environment.h"
 #include "upgrade_fixture.h"
 
 namespace ondrel {
@@ -21,9 +22,7 @@ protected:
 
     CliRun cli(QStringList extra) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ONDREL_UPGRADE_STEP_MS", "10");
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environment());
         QStringList args = {"firmware", "upgrade", "--app-folder", QString::fromStdString(ctx().folders.app_folder),
                             "--site", "default_ondrel_config", "--tcp", "127.0.0.1:" + QString::number(tcp_port),
                             "--ftp-port", QString::number(ftp_port), "--yes"};
@@ -33,6 +32,15 @@ protected:
                 p.readAllStandardError().toStdString()};
     }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    // The tool's steps shortened, and its waits that nothing ends (the unit's reboot after the final
+    // reset, whose reply never comes) passing once this process's unit and the FTP server have had a
+    // second to answer.
+    static QProcessEnvironment environment() {
+        QProcessEnvironment env = testing::cli_environment();
+        env.insert("ONDREL_UPGRADE_STEP_MS", "10");
+        env.insert("ONDREL_SKIP_IDLE_WAITS_MS", "1000");
+        return env;
+    }
 };
 
 TEST_F(UpgradeCli, ProgramsTheSelectedKindsAndPrintsTheBoxNewestFirst) {
@@ -94,6 +102,7 @@ TEST_F(UpgradeCli, AFailedRunEndsWithTheWayOutOfTheBootLoader) {
     EXPECT_TRUE(sim::boot_loader(engine()).active);
 
     QProcess p;
+    p.setProcessEnvironment(environment());
     p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli",
             QString::fromStdString(reboot).split(' ').mid(1));
     EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 60000);
@@ -135,8 +144,14 @@ TEST(UpgradeRecipe, TheDocumentedRecipeUpgradesTheSimulatedUnit) {
     };
     script.replace("59911", free_port()).replace("2121", free_port()).replace("build/", QString(ONDREL_BINARY_DIR) + "/");
     QProcess p;
-    // From the source folder, as written (earlier tests may have left the current folder deleted).
+    // From the source folder, as written (earlier tests may have left the current folder deleted). The
+    // simulated unit reboots in 300 ms instead of 3 s, and the tool's waits that nothing ends pass once
+    // the unit and the FTP server have had a second to answer.
     p.setWorkingDirectory(QString(ONDREL_SOURCE_DIR));
+    QProcessEnvironment env = testing::cli_environment();
+    env.insert("ONDREL_UNIT_SIM_REBOOT_MS", "300");
+    env.insert("ONDREL_SKIP_IDLE_WAITS_MS", "1000");
+    p.setProcessEnvironment(env);
     p.start("/bin/bash", {"-c", script});
     if (!p.waitForFinished(300000)) {
         p.kill();

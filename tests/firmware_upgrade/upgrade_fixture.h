@@ -88,7 +88,9 @@ protected:
         ftp_port = ftp.start(ftp_root, card_ftp().user, password, writable);
         if (ftp_port == 0) GTEST_SKIP() << "no FTP server: " << ftp.log();
         card_ftp().port = ftp_port;
-        clock.skip_idle_waits(testing::TestClock::kProcessPeerIdleMs);
+        // The FTP server is a peer in another process: while the FTP client is connected, no wait is
+        // taken for idle (the client holds the seam); otherwise only this process's unit answers.
+        clock.skip_idle_waits();
     }
     void stop_ftp() { ftp.stop(); }
 

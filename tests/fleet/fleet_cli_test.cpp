@@ -18,6 +18,7 @@
 #include "fleet_sim.h"
 #include "link/command_codes.h"
 #include "support/app_fixture.h"
+#include "support/cli_environment.h"
 #include "support/drifted_clock.h"
 #include "support/file_bytes.h"
 #include "support/tcp_site.h"
@@ -34,10 +35,14 @@ struct CliRun {
 };
 
 // Runs the tool while this process's event loop keeps serving the units.
-CliRun cli(QStringList args, const std::string& folder) {
+// environment: settings beside cli_environment()'s, as NAME=VALUE.
+CliRun cli(QStringList args, const std::string& folder, const QStringList& environment = {}) {
     testing::qt_app();
     args << "--app-folder" << QString::fromStdString(folder);
     QProcess p;
+    QProcessEnvironment env = testing::cli_environment();
+    for (const QString& setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    p.setProcessEnvironment(env);
     p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
     EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 180000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
@@ -233,7 +238,8 @@ TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailure
     root.main_info.site_name = "Delta";
     ASSERT_TRUE(root.save(root_file));
     const Bytes root_before = testing::read_bytes(root_file);
-    CliRun r = cli({"fleet", "backup", "--jobs", "4", "--format", "json"}, dir.path());
+    // The silent unit's reply time-out, shortened from its 4 s.
+    CliRun r = cli({"fleet", "backup", "--jobs", "4", "--format", "json"}, dir.path(), {"ONDREL_FLEET_REPLY_MS=1000"});
     EXPECT_EQ(testing::read_bytes(root_file), root_before);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "Gone: unreachable: connection refused")) << r.err;

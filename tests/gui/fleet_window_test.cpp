@@ -71,6 +71,8 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     click_page("tab_utilities");
     click("btn_fleet");
     ASSERT_NE(fleet_window(), nullptr);
+    // The silent unit's reply time-out, shortened before the window's first query starts.
+    fleet_window()->set_query_limits(FleetQueryLimits{5000, 1000});
     // The window asks the units as it opens.
     ASSERT_TRUE(EventPump::wait_until([&] { return cell("Silent", ui::FleetWindow::ColProgress) == "failed"; }, 15000));
     ASSERT_TRUE(EventPump::wait_until([&] { return !fleet_window()->running(); }, 15000));

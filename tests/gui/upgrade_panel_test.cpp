@@ -14,6 +14,7 @@
 #include "reboot_handlers.h"
 #include "window_fixture.h"
 #include "support/ftp_server.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 class UpgradePanelTest : public WindowTest {
 protected:
     testing::FtpServer ftp;
+    testing::TestClock clock;
 
     void TearDown() override {
         ftp.stop();
@@ -64,6 +66,10 @@ TEST_F(UpgradePanelTest, WalksThroughEveryPageToTheCompletedUpgrade) {
     if (port == 0) GTEST_SKIP() << "no FTP server";
     card_ftp().port = port;
     write_package();
+    // The unit's reboot and the waits on it pass once nothing more comes; while the FTP client talks to
+    // the server in another process, no wait is taken for idle (the client holds the seam).
+    clock.drive(engine());
+    clock.skip_idle_waits();
 
     click_page("tab_utilities");
     app.op.answers.push_back(true);  // the communications device is configured

@@ -4,6 +4,7 @@
 
 #include "app/ops/operation_notices.h"
 #include "link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 
@@ -16,6 +17,8 @@ protected:
     // Every state the connection passed through, in order.
     std::vector<LinkState> seen;
     QMetaObject::Connection watch;
+    // The silent version query's time-outs pass once nothing more comes from the unit.
+    testing::TestClock clock;
 
     void watch_states() {
         watch = QObject::connect(&links(ctx()), &LinkSession::state_changed, &ctx().vm,
@@ -73,6 +76,7 @@ TEST_F(LinkStates, FollowTheLinkThroughEachPath) {
         sim::UnitOptions o;
         if (t.silent_versions) o.faults.push_back(sim::Fault{sim::FaultKind::NoReply, 0, cmd::kQueryVersions, 0});
         tcp_unit(std::move(o));
+        clock.skip_idle_waits();
         c("edit_comm_password").setText("1234");
         app.op.messages.clear();
         seen.clear();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "link_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -32,6 +33,10 @@ TEST_F(SelectDevice, DirectPortModemAndEthernet) {
     sim::ModemOptions modem;
     modem_unit(modem);
     select_transport(ctx(), "");
+    // The listed ports that never answer the modem's AT pass once nothing more comes; the modem on
+    // the unit's line answers after its own short delay, which the idle spell outlasts.
+    testing::TestClock clock;
+    clock.skip_idle_waits(3 * testing::TestClock::kIdleMs);
 
     script(app.op, ctx(), 0, "COM5 (");
     click_select_comm_dev(ctx());

@@ -14,6 +14,8 @@ namespace {
 using Serial = LinkTest;
 
 TEST_F(Serial, UnitAt9600IsSwitchedTo38400InTheFirstPass) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the first pass's speed command, lost at the old speed, times out once nothing more comes
     serial_unit();
     click_connect(ctx());
     ASSERT_TRUE(st().link.linked());
@@ -32,6 +34,8 @@ TEST_F(Serial, UnitAt9600IsSwitchedTo38400InTheFirstPass) {
 }
 
 TEST_F(Serial, UnitAt38400IsFoundInTheSecondPass) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the first pass's unanswered speed commands time out once nothing more comes
     sim::UnitOptions o;
     o.serial_baud = 38400;
     serial_unit(o);
@@ -75,8 +79,16 @@ TEST_F(Serial, LineFaultsAreSurvived) {
     serial_unit();
     click_connect(ctx());
     ASSERT_TRUE(st().link.linked());
-    const char* faults[] = {"noise=60", "wrong-sequence*1", "bad-header-sum*1", "bad-payload-sum*1", "delay=200"};
-    for (const char* f : faults) {
+    // A damaged reply's time-out passes once nothing more comes; the late reply is given longer than
+    // its delay.
+    testing::TestClock clock;
+    const std::pair<const char*, int> faults[] = {{"noise=60", testing::TestClock::kIdleMs},
+                                                  {"wrong-sequence*1", testing::TestClock::kIdleMs},
+                                                  {"bad-header-sum*1", testing::TestClock::kIdleMs},
+                                                  {"bad-payload-sum*1", testing::TestClock::kIdleMs},
+                                                  {"delay=200", 400}};
+    for (const auto& [f, idle_ms] : faults) {
+        clock.skip_idle_waits(idle_ms);
         engine().set_faults({*sim::parse_fault(f)});
         Bytes reply;
         send_command(ctx(), build_binary_frame(cmd::kQueryVersions, {}, 0, 0), 1, reply, 700, 1);
@@ -84,6 +96,7 @@ TEST_F(Serial, LineFaultsAreSurvived) {
         EXPECT_EQ(reply.size(), 60u) << f;
     }
     // Without a retry a damaged reply is no reply.
+    clock.skip_idle_waits();
     engine().set_faults({*sim::parse_fault("bad-payload-sum*1")});
     Bytes reply;
     send_command(ctx(), build_binary_frame(cmd::kQueryVersions, {}, 0, 0), 0, reply, 300, 1);

@@ -155,7 +155,9 @@ TEST(UnitSimulatorTcp, AFloodingClientDoesNotStopTheOthers) {
     QByteArray flood;
     for (int i = 0; i < 256 * 1024; ++i) flood.append(reinterpret_cast<const char*>(probe.data()), static_cast<qsizetype>(probe.size()));
     flooder.write(flood);  // 8 MiB of requests, pushed into the network while the unit is not looking
-    for (int i = 0; i < 20 && flooder.bytesToWrite() > 0; ++i) flooder.waitForBytesWritten(100);
+    // Until the network takes no more: the rest waits in the socket for the unit to read.
+    while (flooder.bytesToWrite() > 0 && flooder.waitForBytesWritten(100)) {
+    }
 
     QTcpSocket other;
     other.connectToHost("127.0.0.1", port);

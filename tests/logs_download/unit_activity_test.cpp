@@ -11,6 +11,8 @@
 #include "log_fixture.h"
 #include "logs/log_record_decoder.h"
 #include "sites/ops/site_ops.h"
+#include "support/cli_environment.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -48,6 +50,11 @@ protected:
         args << "--app-folder" << QString::fromStdString(ctx().folders.app_folder) << "--site" << "Alpha"
              << transport;
         QProcess p;
+        // The old unit's unanswered binary frames time out once the tool has heard nothing for half a
+        // second.
+        QProcessEnvironment env = testing::cli_environment();
+        env.insert("ONDREL_SKIP_IDLE_WAITS_MS", QString::number(testing::TestClock::kProcessPeerIdleMs));
+        p.setProcessEnvironment(env);
         p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
         // The unit answers from this process's event loop while the tool runs.
         EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 90000);

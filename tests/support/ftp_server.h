@@ -15,10 +15,20 @@ public:
     ~FtpServer() { stop(); }
 
     // The port it listens on, or 0 when it did not start (log() then says why).
+    // A refused log-on is answered after a tenth of a second rather than pyftpdlib's usual three.
     int start(const QString& root, const QString& user, const QString& password, bool writable = true) {
-        QStringList args = {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-d", root, "-u", user, "-P", password};
-        if (writable) args << "-w";
-        return run(args);
+        const char* script =
+            "import sys\n"
+            "from pyftpdlib.authorizers import DummyAuthorizer\n"
+            "from pyftpdlib.handlers import FTPHandler\n"
+            "from pyftpdlib.servers import FTPServer\n"
+            "root, user, password, perm = sys.argv[1:5]\n"
+            "a = DummyAuthorizer(); a.add_user(user, password, root, perm=perm)\n"
+            "FTPHandler.authorizer = a; FTPHandler.auth_failed_timeout = 0.1\n"
+            "s = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+            "print('starting FTP server on 127.0.0.1:%d' % s.address[1], flush=True)\n"
+            "s.serve_forever()\n";
+        return run({"-c", script, root, user, password, writable ? "elradfmwMT" : "elr"});
     }
 
     // A writable server that takes uploaded data at most bytes_per_second, as a slow link does.

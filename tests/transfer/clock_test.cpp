@@ -5,6 +5,7 @@
 #include "link/ops/session.h"
 #include "transfer/unit_clock.h"
 #include "transfer_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -137,6 +138,8 @@ TEST_F(Clock, PartialProgramming) {
 }
 
 TEST_F(Clock, UserDefaultsOverSerialGoWithoutLogOn) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
     sim::UnitOptions o;
     o.interface_kind = 0;
     serial_config_unit(o);

@@ -1,6 +1,7 @@
 // Programming a full configuration into the unit and retrieving it into a fresh site.
 #include "config/site_config.h"
 #include "transfer_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -67,7 +68,11 @@ protected:
 };
 
 TEST_F(RoundTripRun, FullConfigurationOverTcp) { run(true); }
-TEST_F(RoundTripRun, FullConfigurationOverSerial) { run(false); }
+TEST_F(RoundTripRun, FullConfigurationOverSerial) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
+    run(false);
+}
 
 }  // namespace
 }  // namespace ondrel

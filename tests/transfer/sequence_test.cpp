@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "transfer_fixture.h"
+#include "support/test_clock.h"
 
 namespace ondrel {
 namespace {
@@ -100,6 +101,8 @@ TEST_F(Seq, RetrieveCancelledAtTheQuestionTouchesNothing) {
 }
 
 TEST_F(Seq, RetrieveSerialWithoutCardRunsTheUnitStepsOnly) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
     sim::UnitOptions o;
     o.interface_kind = 0;
     serial_config_unit(o);
@@ -264,6 +267,8 @@ TEST_F(Seq, ProgramProgressMaximumAndDebugMode) {
 }
 
 TEST_F(Seq, ProgramOverSerialWithoutACard) {
+    testing::TestClock clock;
+    clock.skip_idle_waits();  // the serial connect's lost speed command times out once nothing more comes
     sim::UnitOptions o;
     o.interface_kind = 0;
     serial_config_unit(o);

@@ -11,6 +11,7 @@
 #include "config_handlers.h"
 #include "link/link_fixture.h"
 #include "sites/ops/site_ops.h"
+#include "support/cli_environment.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "transfer/transfer_codes.h"
@@ -30,6 +31,7 @@ struct CliRun {
 CliRun cli(const QStringList& args) {
     testing::qt_app();
     QProcess p;
+    p.setProcessEnvironment(testing::cli_environment());
     p.start(QString(ONDREL_BINARY_DIR) + "/ondrel-cli", args);
     EventPump::wait_until([&] { return p.state() == QProcess::NotRunning; }, 120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),

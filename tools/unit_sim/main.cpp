@@ -1,7 +1,9 @@
 // ondrel-unit-sim: the stand-in unit as a program, for trying the application or ondrel-cli against.
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -38,7 +40,8 @@ const char* const kUsage =
     "                         (data/demo_unit/event_log.txt shows the form)\n"
     "  --empty                an empty unit: default configuration and no event log\n"
     "                         (without it the unit holds a site's configuration and log)\n"
-    "  --reboot-seconds S     how long a reset keeps the unit silent (3)\n"
+    "  --reboot-seconds S     how long a reset keeps the unit silent (3; ONDREL_UNIT_SIM_REBOOT_MS,\n"
+    "                         when set, gives the default in milliseconds)\n"
     "  --card-ftp-folder DIR  the folder the network card's FTP server stores uploads in; an\n"
     "                         uploaded card application is installed from there\n"
     "  --trace                print every request received\n";
@@ -56,7 +59,9 @@ int main(int argc, char** argv) {
     int session_idle = options.session_idle_seconds;
     std::vector<long> ports;
     std::string config_file, save_file, log_file, card_folder;
-    int reboot_seconds = 3;
+    int reboot_ms = 3000;
+    // The tests of the documented recipes shorten the unit's reboot without changing the command.
+    if (const char* ms = std::getenv("ONDREL_UNIT_SIM_REBOOT_MS"); ms && *ms) reboot_ms = std::atoi(ms);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -96,7 +101,7 @@ int main(int argc, char** argv) {
             else if (a == "--log") log_file = value();
             else if (a == "--empty") empty = true;
             else if (a == "--session-idle") session_idle = static_cast<int>(number(value()));
-            else if (a == "--reboot-seconds") reboot_seconds = static_cast<int>(number(value()));
+            else if (a == "--reboot-seconds") reboot_ms = static_cast<int>(number(value())) * 1000;
             else if (a == "--card-ftp-folder") card_folder = value();
             else if (a == "--trace") trace = true;
             else if (a == "--help" || a == "-h") {
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!save_file.empty()) unit_config(sim.engine()).save_path = save_file;
-    reboot_state(sim.engine()).reboot_ms = reboot_seconds * 1000;
+    reboot_state(sim.engine()).reboot_ms = std::max(0, reboot_ms);
     if (!card_folder.empty()) watch_card_uploads(sim.engine(), card_folder);
     if (trace)
         sim.engine().on_request = [](const Request& r) {

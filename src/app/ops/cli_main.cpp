@@ -1,8 +1,12 @@
 // ondrel-cli: the application's operations without windows, for scripts and for checking file formats.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -11,8 +15,26 @@
 
 #include "app/ops/cli_args.h"
 #include "app/ops/cli_registry.h"
+#include "app/ops/event_pump_skip.h"
+#include "app/ticks.h"
 
 namespace {
+
+// Labs and the command-line tests: with ONDREL_SKIP_IDLE_WAITS_MS=N, a wait that nothing has ended for N
+// ms of real time ends at its deadline at once, the program's clock moving on by the time it skipped (a
+// unit's reboot, a reply that never comes, a pause). A reply that comes still ends its wait as always.
+// Unset, as operators run the tool, every wait runs to its deadline.
+void skip_idle_waits_from_environment() {
+    bool ok = false;
+    const int idle_ms = qEnvironmentVariableIntValue("ONDREL_SKIP_IDLE_WAITS_MS", &ok);
+    if (!ok || idle_ms <= 0) return;
+    auto shift = std::make_shared<std::atomic<std::int64_t>>(0);
+    ondrel::set_tick_source([shift] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + *shift);
+    });
+    ondrel::set_idle_wait_skip(idle_ms, [shift](std::uint32_t left) { *shift += left; });
+}
 
 std::vector<std::string> words_of(const std::string& name) {
     std::istringstream in(name);
@@ -56,6 +78,7 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    skip_idle_waits_from_environment();
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         print_help(args.empty() ? std::cerr : std::cout);
         return args.empty() ? ondrel::kExitBadUsage : ondrel::kExitDone;

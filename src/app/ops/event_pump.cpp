@@ -1,10 +1,12 @@
 #include "app/ops/event_pump.h"
 #include "app/ops/event_pump_skip.h"
+#include "app/ops/idle_skip_hold.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -51,6 +53,7 @@ struct IdleSkip {
     int idle_ms = 0;
     std::function<void(std::uint32_t)> skip;
     std::unique_ptr<ActivityWatch> watch;
+    int holds = 0;  // peers in other processes at work (hold_idle_wait_skip)
 };
 
 IdleSkip& idle_skip() {
@@ -58,10 +61,12 @@ IdleSkip& idle_skip() {
     return s;
 }
 
-// The watch on the application's events, installed once an application object exists.
+// The watch on the application's events, installed once an application object exists. It sees the
+// main thread's events only, so a wait on another thread (a fleet site's) never skips.
 ActivityWatch* activity_watch() {
     IdleSkip& s = idle_skip();
     if (!s.skip || !QCoreApplication::instance()) return nullptr;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread() || s.holds > 0) return nullptr;
     if (!s.watch) {
         s.watch = std::make_unique<ActivityWatch>();
         QCoreApplication::instance()->installEventFilter(s.watch.get());
@@ -107,6 +112,11 @@ bool EventPump::wait_until(const std::function<bool()>& done, int timeout_ms) {
 }
 
 void EventPump::process_pending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void hold_idle_wait_skip(bool hold) {
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+    idle_skip().holds = std::max(0, idle_skip().holds + (hold ? 1 : -1));
+}
 
 void set_idle_wait_skip(int idle_ms, std::function<void(std::uint32_t)> skip) {
     IdleSkip& s = idle_skip();

@@ -4,6 +4,8 @@
 // time; serial and modem sites are listed and not contacted. Exit status: 0 when every site was handled, 1 when any failed (each is
 // listed), 2 for bad usage.
 #include <QStringList>
+#include <QtGlobal>
+#include <algorithm>
 #include <ostream>
 
 #include "app/ops/cli_args.h"
@@ -17,6 +19,15 @@ namespace ondrel {
 namespace {
 
 constexpr int kMaxJobs = 1024;
+
+// Labs and the command-line tests shorten the reply time-out for a whole program.
+FleetQueryLimits query_limits() {
+    FleetQueryLimits limits;
+    bool ok = false;
+    const int reply = qEnvironmentVariableIntValue("ONDREL_FLEET_REPLY_MS", &ok);
+    if (ok && reply > 0) limits.reply_ms = std::min(limits.reply_ms, reply);
+    return limits;
+}
 
 const char* const kStatusSummary =
     "Show every site's unit: reachable or not, versions, clock offset, last retrieve and log download.";
@@ -66,7 +77,7 @@ int run_fleet(FleetAction action, const char* command, const char* summary, cons
         if (step != FleetStep::Acting) return;
         err << (action == FleetAction::SetTime ? "setting the clock of " : "backing up ") << s.site << "\n";
     };
-    run_fleet_request(*folder, request, *sites, progress);
+    run_fleet_request(*folder, request, *sites, progress, query_limits());
 
     write_fleet_report(out, *sites, *format);
     int failed = 0;

@@ -10,6 +10,8 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include "app/ops/idle_skip_hold.h"
+
 namespace ondrel {
 
 struct FtpClient::Curl {
@@ -56,6 +58,9 @@ FtpClient::~FtpClient() {
 
 void FtpClient::set_state(int s) {
     if (state_ == s) return;
+    // The server in another process answers without this process seeing it work: while the connection
+    // is open, the tests' idle-wait seam must not end a wait for want of events.
+    if ((state_ == kDisconnected) != (s == kDisconnected)) hold_idle_wait_skip(s != kDisconnected);
     state_ = s;
     emit stateChanged(s);
 }

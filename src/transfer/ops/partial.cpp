@@ -1,8 +1,10 @@
 // The single-command operations: partial programming (audio, expansion audio, IP settings, user
 // defaults), the unit's clock and the EAN test message; and the wiring of the transfer buttons.
 #include <QDateTime>
+#include <QtGlobal>
 #include <QLocale>
 #include <QTimeZone>
+#include <algorithm>
 
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
@@ -24,7 +26,15 @@ using namespace xfer;
 std::function<std::int64_t()> pc_clock_utc = [] { return QDateTime::currentSecsSinceEpoch(); };
 
 TransferPauses& transfer_pauses() {
-    static TransferPauses pauses;
+    static TransferPauses pauses = [] {
+        TransferPauses p;
+        // Labs and the command-line tests cap the pauses for a whole program.
+        bool ok = false;
+        const int cap = qEnvironmentVariableIntValue("ONDREL_TRANSFER_PAUSE_MS", &ok);
+        if (ok && cap >= 0)
+            for (int* ms : {&p.completion_ms, &p.commit_settle_ms, &p.scte18_slot_ms}) *ms = std::min(*ms, cap);
+        return p;
+    }();
     return pauses;
 }
 
