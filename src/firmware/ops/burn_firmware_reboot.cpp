@@ -25,7 +25,7 @@ bool reboot_hardware(AppContext& ctx) {
         busy.set_bar(100, 0);
         st.card_probe = true;
         if (st.link.is_tcp()) {
-            const BootLoaderLink link = main_page_tcp_link(ctx);
+            const BootLoaderLink link = tcp_link_of(unit_link_settings(ctx));
             opened = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 30000);
         } else {
             opened = connect_serial(ctx, false);

@@ -140,7 +140,7 @@ void connect_direct(AppContext& ctx, bool ours) {
 
 }  // namespace
 
-void click_connect(AppContext& ctx) { connect_unit(ctx, link_settings_from_components(ctx)); }
+void click_connect(AppContext& ctx) { connect_unit(ctx, unit_link_settings(ctx)); }
 
 void connect_unit(AppContext& ctx, const LinkSettings& settings) {
     AppState& st = ctx.state;

@@ -155,7 +155,7 @@ void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply
     bool opened_here = false;
     if (sock.state() != QAbstractSocket::ConnectedState) {
         st.cancel_requested = false;
-        const LinkSettings settings = link_settings_from_components(ctx);
+        const LinkSettings settings = unit_link_settings(ctx);
         if (!tcp_open(ctx, QString::fromStdString(settings.tcp_host), settings.tcp_port, 30000)) return;
         opened_here = true;
     }

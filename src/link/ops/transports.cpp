@@ -13,6 +13,7 @@
 #include "link/ops/link_session.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
+#include "link/ops/session_internal.h"
 #include "sites/ops/site_ops.h"
 
 namespace ondrel {
@@ -71,9 +72,13 @@ std::optional<DeviceChoice> choose_serial_device(AppContext& ctx) {
 // ---- Transport selection ----
 
 void select_transport(AppContext& ctx, const QString& device_text) {
+    ctx.c("edit_comm_device").setText(device_text);
+    session_detail::select_link_device(ctx, device_text);
+}
+
+void session_detail::select_link_device(AppContext& ctx, const QString& device_text) {
     LinkSession& link = links(ctx);
     AppState& st = ctx.state;
-    ctx.c("edit_comm_device").setText(device_text);
     st.link.transport = Transport::Serial;
     st.binary_frames = true;
     link.modem_device.clear();

@@ -17,7 +17,7 @@ UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool wit
     ctx.c("Tondrel_dialog_wnd").setVisible(true);
     if (ctx.cfg().config_changed) save_changed_blocks(ctx);
     if (with_log_on) {
-        session_ = log_on(ctx, QString::fromStdString(link_settings_from_components(ctx).password));
+        session_ = log_on(ctx, QString::fromStdString(unit_link_settings(ctx).password));
         if (session_ < kFirstSessionNumber) return;
     }
     ready_ = true;
