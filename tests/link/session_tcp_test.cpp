@@ -264,6 +264,34 @@ TEST_F(Tcp, GivenSettingsReachTheUnitAndLeaveThePageAlone) {
     EXPECT_EQ(unit_link_settings(ctx()).password, "0000");
 }
 
+// An operation reports holding and releasing the unit to its view, and shows nothing itself; a
+// connect that fails reports nothing.
+TEST_F(Tcp, OperationReportsToItsView) {
+    struct Recorder : UnitOperationView {
+        std::vector<QString> seen;
+        void holding(AppContext&, const QString& text) override { seen.push_back("holding " + text); }
+        void released(AppContext&) override { seen.push_back("released"); }
+    } view;
+    tcp_unit();
+    c("edit_comm_password").setText("1234");
+    {
+        UnitOperation op(ctx(), "Reading", true, &view);
+        EXPECT_TRUE(op.ready());
+        EXPECT_EQ(view.seen, std::vector<QString>{"holding Reading"});
+        EXPECT_FALSE(c("pnlULoad").visible());
+        EXPECT_TRUE(c("pgcMain").enabled());
+    }
+    EXPECT_EQ(view.seen, (std::vector<QString>{"holding Reading", "released"}));
+
+    view.seen.clear();
+    c("spin_comm_tcp_port").setPosition(1);  // nothing listens there
+    {
+        UnitOperation op(ctx(), "Reading", true, &view);
+        EXPECT_FALSE(op.holding());
+    }
+    EXPECT_TRUE(view.seen.empty());
+}
+
 TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {
     // Time runs at its normal pace, shifted by however much the test moves it on.
     std::uint32_t shift = 0;
