@@ -23,11 +23,4 @@ void UnitCommand::report_failure(std::string_view fallback, std::string_view tit
     ctx_.op->message(message.isEmpty() ? q(fallback) : message, q(title), Operator::Icon::Error);
 }
 
-void send_serial_reset_text(AppContext& ctx) {
-    constexpr int kSerialResetTimeoutMs = 200;
-    const std::string text = "\001EAS+|RESET|\004";
-    Bytes raw;
-    text_exchange(ctx, Bytes(text.begin(), text.end()), 1, raw, kSerialResetTimeoutMs);
-}
-
 }  // namespace ondrel

@@ -40,8 +40,7 @@ bool reboot_hardware(AppContext& ctx) {
                              reply, 500, 1);
                 acknowledged = acknowledged || !reply.empty();
             } else {
-                const std::string text = "\001EAS+|RESET|\004";
-                text_exchange(ctx, Bytes(text.begin(), text.end()), 1, reply, 200);
+                reply = send_serial_reset_text(ctx);
                 acknowledged = acknowledged || std::find(reply.begin(), reply.end(), kAck) != reply.end();
             }
         }

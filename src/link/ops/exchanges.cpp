@@ -210,4 +210,12 @@ void text_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& repl
     }
 }
 
+Bytes send_serial_reset_text(AppContext& ctx) {
+    constexpr int kSerialResetTimeoutMs = 200;
+    const std::string text = "\001EAS+|RESET|\004";
+    Bytes reply;
+    text_exchange(ctx, Bytes(text.begin(), text.end()), 1, reply, kSerialResetTimeoutMs);
+    return reply;
+}
+
 }  // namespace ondrel

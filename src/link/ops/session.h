@@ -138,6 +138,9 @@ std::int32_t send_command_code(AppContext& ctx, const Bytes& frame, Bytes& reply
                                std::int32_t value, int retries);
 // The transport exchanges beneath: the raw reply (a whole binary reply packet, or the text reply).
 void text_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
+// The reset as a text frame on the serial port, which a unit whose command handling hangs still
+// takes (a boot loader too); the raw reply, empty when none came.
+Bytes send_serial_reset_text(AppContext& ctx);
 void serial_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
 void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
 
