@@ -1,11 +1,12 @@
 #include "alerts/ops/unit_command.h"
 
+#include "app/ops/qt_text.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 
 namespace ondrel {
 namespace {
-QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+using text::latin1::q;
 }  // namespace
 
 UnitCommand::UnitCommand(AppContext& ctx, LogOn log_on, const QString& busy_text)

@@ -5,6 +5,7 @@
 
 #include "app/ops/dialog_panel.h"
 #include "app/ops/event_pump.h"
+#include "app/ops/qt_text.h"
 #include "app/ops/startup.h"
 #include "app/ticks.h"
 #include "config/ip_text.h"
@@ -19,8 +20,8 @@
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& t) { return t.toLocal8Bit().toStdString(); }
+using text::local8::q;
+using text::local8::s;
 
 int bounded(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
