@@ -9,7 +9,6 @@
 // Run: build/bench/abort_bench (wall time per pass or run).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -136,11 +135,3 @@ BENCHMARK(BM_AbortRun1024With100Silent)
 
 }  // namespace
 }  // namespace ondrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 // Run: build/bench/firmware_bench (ratios and wire times are printed as counters).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -176,11 +175,3 @@ BENCHMARK(BM_ProgramImageSerialPaced38400)->UseRealTime()->Unit(benchmark::kMill
 
 }  // namespace
 }  // namespace ondrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 // Run: build-bench/bench/fleet_bench (wall time).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -92,11 +91,3 @@ BENCHMARK(BM_FleetBackup64By8)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 }  // namespace ondrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 // Run: build/bench/link_bench (the ratios are printed as counters).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <ctime>
@@ -125,11 +124,3 @@ BENCHMARK(BM_Paced38400Exchange)->UseRealTime()->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 }  // namespace ondrel
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,6 +5,8 @@
 //   any --disconnect, failed connect, cancel--> Closed
 #pragma once
 
+#include <optional>
+
 #include "link/link_settings.h"
 
 namespace ondrel {
@@ -22,6 +24,10 @@ struct Connection {
     // A connect accepts a unit in its boot loader, which answers the probe but no version query
     // (an interrupted programming, or a unit the caller sent there itself).
     bool accepts_boot_loader = false;
+    // The address, telephone number and password a command gave for its operations (the transport,
+    // port and modem are the session's selection). Unset in the window: its operations take the main
+    // page's at each use.
+    std::optional<LinkSettings> given;
 
     // The unit answered on this link: operations may use it.
     bool linked() const {

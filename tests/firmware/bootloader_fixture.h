@@ -34,7 +34,7 @@ protected:
         const Bytes& f = loader().flash;
         return Bytes(f.begin() + address, f.begin() + address + static_cast<std::ptrdiff_t>(n));
     }
-    BootLoaderLink tcp_link() { return main_page_tcp_link(ctx()); }
+    BootLoaderLink tcp_link() { return tcp_link_of(unit_link_settings(ctx())); }
 
     QString write_image(const std::string& name, const Bytes& image) {
         QString path = QString::fromStdString(ctx().folders.app_folder + name);

@@ -226,6 +226,72 @@ TEST_F(Tcp, OperationPatternFromTheConnectButton) {
     EXPECT_FALSE(tcp_is_open(ctx()));
 }
 
+// A command's settings reach the unit while the main page keeps showing the site; a moved address
+// goes into them, and only in the window onto the page.
+TEST_F(Tcp, GivenSettingsReachTheUnitAndLeaveThePageAlone) {
+    tcp_unit();
+    c("spin_comm_tcp_port").setPosition(1);  // the site's own: nothing listens there
+    c("edit_comm_password").setText("0000");
+    LinkSettings given;
+    given.transport = Transport::Tcp;
+    given.tcp_host = "127.0.0.1";
+    given.tcp_port = tcp_port;
+    given.password = "1234";
+    give_link_settings(ctx(), given);
+    {
+        UnitOperation op(ctx(), "Reading");
+        EXPECT_TRUE(op.ready());
+        EXPECT_EQ(op.session(), 1000);
+        // Dropped under the operation, the link reopens at the given address.
+        tcp_close(ctx(), 10);
+        Bytes reply;
+        send_command(ctx(), build_binary_frame(cmd::kProbe, {}, 0, 0), 1, reply, 0);
+        EXPECT_EQ(received().back(), bin(cmd::kProbe));
+    }
+    EXPECT_EQ(c("spin_comm_tcp_port").position(), 1);
+    EXPECT_EQ(c("edit_comm_password").text(), "0000");
+
+    set_unit_tcp_address(ctx(), "127.0.0.2", 6000);
+    EXPECT_EQ(unit_link_settings(ctx()).tcp_host, "127.0.0.2");
+    EXPECT_EQ(unit_link_settings(ctx()).tcp_port, 6000);
+    EXPECT_EQ(unit_link_settings(ctx()).password, "1234");
+    EXPECT_EQ(c("edit_comm_ip").text(), "127.0.0.1");
+
+    st().link.given.reset();
+    set_unit_tcp_address(ctx(), "127.0.0.3", 6001);
+    EXPECT_EQ(c("edit_comm_ip").text(), "127.0.0.3");
+    EXPECT_EQ(c("spin_comm_tcp_port").position(), 6001);
+    EXPECT_EQ(unit_link_settings(ctx()).password, "0000");
+}
+
+// An operation reports holding and releasing the unit to its view, and shows nothing itself; a
+// connect that fails reports nothing.
+TEST_F(Tcp, OperationReportsToItsView) {
+    struct Recorder : UnitOperationView {
+        std::vector<QString> seen;
+        void holding(AppContext&, const QString& text) override { seen.push_back("holding " + text); }
+        void released(AppContext&) override { seen.push_back("released"); }
+    } view;
+    tcp_unit();
+    c("edit_comm_password").setText("1234");
+    {
+        UnitOperation op(ctx(), "Reading", true, &view);
+        EXPECT_TRUE(op.ready());
+        EXPECT_EQ(view.seen, std::vector<QString>{"holding Reading"});
+        EXPECT_FALSE(c("pnlULoad").visible());
+        EXPECT_TRUE(c("pgcMain").enabled());
+    }
+    EXPECT_EQ(view.seen, (std::vector<QString>{"holding Reading", "released"}));
+
+    view.seen.clear();
+    c("spin_comm_tcp_port").setPosition(1);  // nothing listens there
+    {
+        UnitOperation op(ctx(), "Reading", true, &view);
+        EXPECT_FALSE(op.holding());
+    }
+    EXPECT_TRUE(view.seen.empty());
+}
+
 TEST_F(Tcp, IdleLinkIsDroppedAfterAnHour) {
     // Time runs at its normal pace, shifted by however much the test moves it on.
     std::uint32_t shift = 0;

@@ -235,6 +235,27 @@ TEST_F(LogsTest, FilterWithoutMatchesSaysSoAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(log_path())));
 }
 
+// "DOWNLOAD" asks for the kinds the page's filter shows; a command's request asks for its own,
+// whatever the page shows.
+TEST_F(LogsTest, DownloadButtonTakesThePagesFilterAndARequestItsOwn) {
+    tcp_unit();
+    sim::seed_event_log(unit_log(), 1);  // one system record (type 51)
+    c("radbtn_log_filter").setItemIndex(static_cast<int>(LogFilterKind::AlertStatus));
+    c("btn_get_log").click();
+    auto sizes = requests_of(kLogSizeCommand);
+    ASSERT_EQ(sizes.size(), 1u);
+    ASSERT_GE(sizes[0].payload.size(), 10u);
+    EXPECT_EQ(get_be16(sizes[0].payload, 6), 60u);
+    EXPECT_EQ(get_be16(sizes[0].payload, 8), 62u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(log_path())));
+
+    engine().clear_requests();
+    EXPECT_EQ(download_log(ctx(), {LogFilterKind::All}).records_written, 1u);
+    sizes = requests_of(kLogSizeCommand);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_TRUE(sizes[0].payload.empty());
+}
+
 TEST_F(LogsTest, MarkerWithInvalidTimeStampFetchesEverything) {
     tcp_unit();
     sim::seed_event_log(unit_log(), 3);

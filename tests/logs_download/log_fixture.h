@@ -45,10 +45,7 @@ protected:
     }
     std::string log_text() { return read(log_path()); }
 
-    LogDownloadResult download(LogFilterKind filter = LogFilterKind::All) {
-        c("radbtn_log_filter").setItemIndex(static_cast<int>(filter));
-        return click_get_log(ctx());
-    }
+    LogDownloadResult download(LogFilterKind filter = LogFilterKind::All) { return download_log(ctx(), {filter}); }
 
     std::vector<sim::Request> requests_of(CommandCode code) const {
         std::vector<sim::Request> r;

@@ -5,6 +5,7 @@
 #include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
 #include "app/ops/event_pump.h"
+#include "app/ops/qt_text.h"
 #include "config/ip_text.h"
 #include "pages/ops/modal_editor.h"
 
@@ -14,7 +15,7 @@ namespace {
 const EditorPanel kEntryPanel{"panel_endec_entry", "btn_endec_accept", "btn_endec_cancel"};
 constexpr int kKeyEnter = 13, kKeyDelete = 46;
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+using text::local8::q;
 
 // The list slot of the grid's selected row, or -1 when the row holds no entry.
 int selected_entry(AppContext& ctx) {

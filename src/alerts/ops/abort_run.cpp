@@ -7,6 +7,7 @@
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
 #include "app/ops/event_pump.h"
+#include "app/ops/qt_text.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr CommandCode kAbortCommand = 0x10004;
 const std::string kPendingMark = "ERR";
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+using text::local8::q;
 
 bool usable(const AbortUnit& u) { return u.ip != 0 && u.port != 0; }
 

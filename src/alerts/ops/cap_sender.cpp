@@ -61,10 +61,11 @@ void pause_ms(int ms) {
 QString executable_file(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
 // One run from a fresh connection to the clean-up, which runs on every way out: the link is dropped
-// first, then the busy panel is put back.
+// first, then the busy panel is put back. The unit's address and password are taken once, at the start.
 class CapRun {
 public:
-    explicit CapRun(AppContext& ctx) : ctx_(ctx), panel_(ctx, "... Wait a Moment ...\nUploading CAP Alert") {
+    explicit CapRun(AppContext& ctx)
+        : ctx_(ctx), link_(unit_link_settings(ctx)), panel_(ctx, "... Wait a Moment ...\nUploading CAP Alert") {
         panel_.bar().setPosition(0);
     }
     CapRun(const CapRun&) = delete;
@@ -75,9 +76,10 @@ public:
     }
 
     BusyPanel& panel() { return panel_; }
+    const LinkSettings& link() const { return link_; }
     bool aborted() const { return panel_.aborted(); }
     bool begin_session() {
-        session_ = log_on(ctx_, ctx_.c("edit_comm_password").text());
+        session_ = log_on(ctx_, QString::fromStdString(link_.password));
         return session_ >= kFirstSessionNumber;
     }
     void end_session() {
@@ -89,7 +91,7 @@ public:
                                  reply, 0, kNoReply, 1);
     }
     bool open_command_port() {
-        return tcp_open(ctx_, ctx_.c("edit_comm_ip").text(), ctx_.c("spin_comm_tcp_port").position(), kOpenTimeoutMs);
+        return tcp_open(ctx_, QString::fromStdString(link_.tcp_host), link_.tcp_port, kOpenTimeoutMs);
     }
     void fail(std::int32_t code, const QString& fallback) {
         const QString why = reply_message(ctx_, code);
@@ -98,6 +100,7 @@ public:
 
 private:
     AppContext& ctx_;
+    const LinkSettings link_;
     BusyPanel panel_;
     std::int32_t session_ = 0;
 };
@@ -139,7 +142,7 @@ bool stream_audio(AppContext& ctx, CapRun& run, bool loop, const QString& path, 
     }
     QTcpSocket& sock = links(ctx).com_tcp;
     BusyPanel& panel = run.panel();
-    const QString ip = ctx.c("edit_comm_ip").text();
+    const QString ip = QString::fromStdString(run.link().tcp_host);
     const int port = static_cast<int>(ctx.cfg().network_card.main_settings.audio_port);
     tcp_close(ctx, 10);
     std::uint32_t remaining = length;
@@ -219,7 +222,7 @@ bool send_cap_alert(AppContext& ctx, CapSendPlan plan) {
     plan.alert.alert_time = cap_alert_time(QDateTime::currentSecsSinceEpoch());
 
     CapRun run(ctx);
-    click_connect(ctx);
+    connect_unit(ctx, run.link());
     if (!ctx.state.link.linked() || !run.begin_session()) return false;
 
     Bytes reply;

@@ -48,7 +48,7 @@ public:
     TestRun& operator=(const TestRun&) = delete;
     bool connected() const { return op_.ready(); }
     bool log_on_now() {
-        session_ = log_on(ctx_, ctx_.c("edit_comm_password").text());
+        session_ = log_on(ctx_, QString::fromStdString(unit_link_settings(ctx_).password));
         return session_ > 0;
     }
     std::uint32_t session() const { return static_cast<std::uint32_t>(std::max(session_, 0)); }

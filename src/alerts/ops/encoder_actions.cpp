@@ -4,6 +4,7 @@
 
 #include "alerts/encoder_header.h"
 #include "alerts/ops/unit_command.h"
+#include "app/ops/qt_text.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 using namespace alert_cmd;
 
-QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& text) { return text.toLatin1().toStdString(); }
+using text::latin1::q;
+using text::latin1::s;
 
 constexpr std::string_view kEncodeFailedTitle = "Encode EAS Alert Failed";
 constexpr std::string_view kEncodeFailedText = "An error occurred while encoding the alert";

@@ -6,6 +6,7 @@
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
 #include "alerts/ops/unit_command.h"
+#include "app/ops/qt_text.h"
 #include "app/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
@@ -15,8 +16,8 @@ namespace {
 
 using namespace alert_cmd;
 
-QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& text) { return text.toLatin1().toStdString(); }
+using text::latin1::q;
+using text::latin1::s;
 
 constexpr std::string_view kPlayToneCaption = "Play Tone";
 constexpr std::string_view kPlaybackCaption = "Playback";

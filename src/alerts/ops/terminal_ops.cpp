@@ -5,6 +5,7 @@
 
 #include "alerts/alert_commands.h"
 #include "alerts/ops/unit_command.h"
+#include "app/ops/qt_text.h"
 #include "app/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
@@ -16,8 +17,8 @@ namespace {
 
 using namespace alert_cmd;
 
-QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& text) { return text.toLatin1().toStdString(); }
+using text::latin1::q;
+using text::latin1::s;
 
 constexpr int kTerminalTimeoutMs = 5000;
 constexpr int kDebugReplyTimeoutMs = 2000;
@@ -75,22 +76,20 @@ void spin(Component& c, int min, int max, int position) {
     c.setPosition(position);
 }
 
-// The running mark of the test a button starts and stops.
-bool& running_mark(AppContext& ctx, const Component& button) {
-    RunningTests& tests = running_tests(ctx);
-    return &button == &ctx.c("btnATest") ? tests.audio : tests.character_generator;
-}
+// Which of the running tests a start or stop marks.
+using RunningMark = bool RunningTests::*;
 
-// Starts or stops a test on the unit; on success the button shows what pressing it next does.
-bool run_test(AppContext& ctx, Component& button, CommandCode code, const Bytes& payload, bool start,
-              std::string_view start_caption, std::string_view failed_title) {
+// Starts or stops a test on the unit; on success its running mark is set and the button shows what
+// pressing it next does.
+bool run_test(AppContext& ctx, RunningMark mark, Component& button, CommandCode code, const Bytes& payload,
+              bool start, std::string_view start_caption, std::string_view failed_title) {
     UnitCommand unit(ctx);
     if (!unit.ready()) return false;
     if (!unit.send(code, payload, kTestRetries)) {
         unit.report_failure(kTestFailedText, failed_title);
         return false;
     }
-    running_mark(ctx, button) = start;
+    running_tests(ctx).*mark = start;
     button.setCaption(start ? "Stop Test" : q(start_caption));
     return true;
 }
@@ -296,16 +295,18 @@ void open_audio_test(AppContext& ctx) {
 bool press_audio_test(AppContext& ctx, const AudioTestRequest& request) {
     Component& button = ctx.c("btnATest");
     if (running_tests(ctx).audio)
-        return run_test(ctx, button, kAudioTest, audio_test_stop_payload(), false, "Test Audio", "Test Audio Failed");
-    return run_test(ctx, button, kAudioTest, audio_test_start_payload(request.message, request.outputs), true,
-                    "Test Audio", "Test Audio Failed");
+        return run_test(ctx, &RunningTests::audio, button, kAudioTest, audio_test_stop_payload(), false, "Test Audio",
+                        "Test Audio Failed");
+    return run_test(ctx, &RunningTests::audio, button, kAudioTest,
+                    audio_test_start_payload(request.message, request.outputs), true, "Test Audio", "Test Audio Failed");
 }
 
 bool close_audio_test(AppContext& ctx) {
     Component& button = ctx.c("btnATest");
     bool ok = true;
     if (running_tests(ctx).audio)
-        ok = run_test(ctx, button, kAudioTest, audio_test_stop_payload(), false, "Test Audio", "Test Audio Failed");
+        ok = run_test(ctx, &RunningTests::audio, button, kAudioTest, audio_test_stop_payload(), false, "Test Audio",
+                      "Test Audio Failed");
     ctx.c("pnlUtilA").setVisible(false);
     return ok;
 }
@@ -325,17 +326,20 @@ void open_cg_test(AppContext& ctx) {
 bool press_cg_test(AppContext& ctx, const CgTestRequest& r) {
     Component& button = ctx.c("btnTestCG");
     if (running_tests(ctx).character_generator)
-        return run_test(ctx, button, kCgTest, cg_test_stop_payload(), false, "Test CGs", "Test CG Failed");
+        return run_test(ctx, &RunningTests::character_generator, button, kCgTest, cg_test_stop_payload(), false,
+                        "Test CGs", "Test CG Failed");
     const std::string text = r.text.substr(0, kCgTextLimit);
-    return run_test(ctx, button, kCgTest, cg_test_start_payload(r.mode, r.attention_tone, r.target, r.outputs, text),
-                    true, "Test CGs", "Test CG Failed");
+    return run_test(ctx, &RunningTests::character_generator, button, kCgTest,
+                    cg_test_start_payload(r.mode, r.attention_tone, r.target, r.outputs, text), true, "Test CGs",
+                    "Test CG Failed");
 }
 
 bool close_cg_test(AppContext& ctx) {
     Component& button = ctx.c("btnTestCG");
     bool ok = true;
     if (running_tests(ctx).character_generator)
-        ok = run_test(ctx, button, kCgTest, cg_test_stop_payload(), false, "Test CGs", "Test CG Failed");
+        ok = run_test(ctx, &RunningTests::character_generator, button, kCgTest, cg_test_stop_payload(), false,
+                      "Test CGs", "Test CG Failed");
     ctx.c("pnlCGutil").setVisible(false);
     return ok;
 }

@@ -1,11 +1,12 @@
 #include "alerts/ops/unit_command.h"
 
+#include "app/ops/qt_text.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 
 namespace ondrel {
 namespace {
-QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+using text::latin1::q;
 }  // namespace
 
 UnitCommand::UnitCommand(AppContext& ctx, LogOn log_on, const QString& busy_text)
@@ -21,13 +22,6 @@ void UnitCommand::report_failure(std::string_view fallback, std::string_view tit
     if (!ctx_.op) return;
     QString message = reply_message(ctx_, ctx_.state.last_reply_code);
     ctx_.op->message(message.isEmpty() ? q(fallback) : message, q(title), Operator::Icon::Error);
-}
-
-void send_serial_reset_text(AppContext& ctx) {
-    constexpr int kSerialResetTimeoutMs = 200;
-    const std::string text = "\001EAS+|RESET|\004";
-    Bytes raw;
-    text_exchange(ctx, Bytes(text.begin(), text.end()), 1, raw, kSerialResetTimeoutMs);
 }
 
 }  // namespace ondrel

@@ -41,7 +41,4 @@ private:
     Bytes reply_;
 };
 
-// The reset as a text frame on the serial port: a unit whose command handling hangs still takes it.
-void send_serial_reset_text(AppContext& ctx);
-
 }  // namespace ondrel

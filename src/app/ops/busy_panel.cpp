@@ -2,7 +2,33 @@
 
 #include <algorithm>
 
+#include "link/ops/unit_operation.h"
+
 namespace ondrel {
+namespace {
+
+class BusyPanelUnitView : public UnitOperationView {
+public:
+    void holding(AppContext& ctx, const QString& busy_text) override {
+        ctx.c("pgcMain").setEnabled(false);
+        ctx.c("lblULoad").setCaption(busy_text);
+        ctx.c("btnFAbort").setTag(0);
+        ctx.c("pnlULoad").setVisible(true);
+        ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    }
+    void released(AppContext& ctx) override {
+        ctx.c("pnlULoad").setVisible(false);
+        ctx.c("Tondrel_dialog_wnd").setVisible(false);
+        ctx.c("pgcMain").setEnabled(true);
+    }
+};
+
+}  // namespace
+
+UnitOperationView& busy_panel_unit_view() {
+    static BusyPanelUnitView view;
+    return view;
+}
 
 const QString BusyPanel::kRestingMessage = "... Wait a Moment ...\nUploading Data to the Encoder/Decoder";
 

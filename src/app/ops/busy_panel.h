@@ -11,6 +11,13 @@
 
 namespace ondrel {
 
+class UnitOperationView;
+
+// The busy panel as the view of unit operations (UnitOperation): while one holds the unit the dialog
+// shows the panel with its message and the abort flag cleared, the pages held; it is hidden again and
+// the pages enabled once the operation lets the unit go.
+UnitOperationView& busy_panel_unit_view();
+
 class BusyPanel {
 public:
     struct Options {

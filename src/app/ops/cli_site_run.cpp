@@ -221,8 +221,9 @@ int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
         form_destroy(*ctx);
         return kExitFailed;
     }
-    if (!transport->apply(*ctx, err)) return kExitBadUsage;
-    if (args.is_set("password")) ctx->c("edit_comm_password").setText(args.value_of("password"));
+    std::optional<std::string> password;
+    if (args.is_set("password")) password = args.value_of("password").toStdString();
+    if (!transport->apply(*ctx, err, password)) return kExitBadUsage;
     Component& bar = ctx->c("barUload");
     int last = -1;
     QObject::connect(&bar, &Component::changed, &bar, [&] {

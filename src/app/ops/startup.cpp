@@ -12,6 +12,7 @@
 
 #include "alerts/ops/abort_utility.h"
 #include "alerts/ops/encoder_ops.h"
+#include "app/ops/qt_text.h"
 #include "config/board_info.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
@@ -27,7 +28,7 @@ void (*program_configuration_hook)(AppContext& ctx) = nullptr;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+using text::local8::q;
 
 const char* const kUpgradeFiles[] = {"ondrel_upgrade.dat", "ondrel_upgrade_once.dat", "ondrel_upgrade_app.dat"};
 const char* const kDebugOnlyControls[] = {"tab_debug", "btnEOMencode", "cbShowRXLog", "btn_open_cap_debug",

@@ -134,10 +134,10 @@ FirmwarePauses& firmware_pauses() {
     return p;
 }
 
-BootLoaderLink main_page_tcp_link(AppContext& ctx) {
+BootLoaderLink tcp_link_of(const LinkSettings& settings) {
     BootLoaderLink link;
-    link.ip = ip_from_text(ctx.c("edit_comm_ip").text().trimmed().toStdString()).value_or(0);
-    link.port = ctx.c("spin_comm_tcp_port").position();
+    link.ip = ip_from_text(QString::fromStdString(settings.tcp_host).trimmed().toStdString()).value_or(0);
+    link.port = settings.tcp_port;
     return link;
 }
 
@@ -183,11 +183,9 @@ bool enter_boot_loader(AppContext& ctx, const BootLoaderLink& link) {
     st.link.transport = link.tcp() ? Transport::Tcp : Transport::Serial;
     st.card_probe = true;
     EntryProgress progress(ctx, st.link.is_tcp());
-    if (st.link.is_tcp()) {
-        ctx.c("edit_comm_ip").setText(QString::fromStdString(ip_to_text(link.ip)));
-        ctx.c("spin_comm_tcp_port").setPosition(link.port);
-    }
-    click_connect(ctx);
+    // The boot loader's address becomes the unit's, so a link reopened later reaches it too.
+    if (st.link.is_tcp()) set_unit_tcp_address(ctx, ip_to_text(link.ip), link.port);
+    connect_unit(ctx, unit_link_settings(ctx));
     if (!st.link.linked()) return false;
     progress.step();
     Bytes reply;

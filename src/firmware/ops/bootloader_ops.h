@@ -9,6 +9,7 @@
 
 #include "app/ops/app_context.h"
 #include "config/bytes.h"
+#include "link/link_settings.h"
 
 namespace ondrel {
 
@@ -27,8 +28,8 @@ struct BootLoaderLink {
     int port = 0;
     bool tcp() const { return ip != 0 && ip != 0xFFFFFFFFu && port >= 1 && port <= 65535; }
 };
-// The Main page's address and port.
-BootLoaderLink main_page_tcp_link(AppContext& ctx);
+// The address and port of the link settings (unit_link_settings: in the window, the main page's).
+BootLoaderLink tcp_link_of(const LinkSettings& settings);
 
 // Connects and puts the unit into its boot loader; true when the boot loader answers. The boot
 // loader version it reports replaces the known one (board information) when it is plausible.

@@ -116,7 +116,7 @@ bool program_mainboard(AppContext& ctx, const BurnKind& kind, Source& s, bool ve
             return false;
         }
     }
-    const BootLoaderLink link = st.link.is_tcp() ? main_page_tcp_link(ctx) : BootLoaderLink{};
+    const BootLoaderLink link = st.link.is_tcp() ? tcp_link_of(unit_link_settings(ctx)) : BootLoaderLink{};
     if (!enter(ctx, link)) {
         tell(ctx, st.link.is_tcp() ? kEthernetBootLoaderFailed
                              : kProgramFailed + "\n\nThe boot loader does not answer on the serial port.",

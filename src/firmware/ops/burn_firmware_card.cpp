@@ -40,7 +40,7 @@ bool upload_card_firmware(AppContext& ctx, const firmware::FirmwarePackage* pack
         tell(ctx, kCardNeedsEthernet, kBurnTitle);
         return false;
     }
-    const std::uint32_t ip = main_page_tcp_link(ctx).ip;
+    const std::uint32_t ip = tcp_link_of(unit_link_settings(ctx)).ip;
     Component& bar = busy.bar();
     bar.setMax(60);
     bar.setPosition(1);

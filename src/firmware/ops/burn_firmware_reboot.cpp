@@ -25,7 +25,7 @@ bool reboot_hardware(AppContext& ctx) {
         busy.set_bar(100, 0);
         st.card_probe = true;
         if (st.link.is_tcp()) {
-            const BootLoaderLink link = main_page_tcp_link(ctx);
+            const BootLoaderLink link = tcp_link_of(unit_link_settings(ctx));
             opened = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 30000);
         } else {
             opened = connect_serial(ctx, false);
@@ -40,8 +40,7 @@ bool reboot_hardware(AppContext& ctx) {
                              reply, 500, 1);
                 acknowledged = acknowledged || !reply.empty();
             } else {
-                const std::string text = "\001EAS+|RESET|\004";
-                text_exchange(ctx, Bytes(text.begin(), text.end()), 1, reply, 200);
+                reply = send_serial_reset_text(ctx);
                 acknowledged = acknowledged || std::find(reply.begin(), reply.end(), kAck) != reply.end();
             }
         }

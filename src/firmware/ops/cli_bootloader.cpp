@@ -21,7 +21,7 @@ using namespace firmware;
 
 // The link the transport options chose (TCP: the Main page's address and port, set from --tcp).
 BootLoaderLink chosen_link(AppContext& ctx) {
-    return ctx.state.link.is_tcp() ? main_page_tcp_link(ctx) : BootLoaderLink{};
+    return ctx.state.link.is_tcp() ? tcp_link_of(unit_link_settings(ctx)) : BootLoaderLink{};
 }
 
 int version(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
@@ -77,7 +77,7 @@ int reset(const std::vector<std::string>& argv, std::ostream& out, std::ostream&
     if (!args.is_set("tcp") && (args.is_set("serial") || args.is_set("modem")))
         return args.bad_usage(err, "the boot loader is reset over --tcp");
     return run_for_site(args, out, err, [&](AppContext& ctx) {
-        BootLoaderLink link = main_page_tcp_link(ctx);
+        BootLoaderLink link = tcp_link_of(unit_link_settings(ctx));
         ctx.state.link.transport = Transport::Tcp;
         if (!tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 5000)) return false;
         bool ok = reset_boot_loader(ctx);

@@ -54,7 +54,7 @@ class DebugTcp {
 public:
     explicit DebugTcp(AppContext& ctx)
         : ctx_(ctx), transport_(ctx.state.link.transport), binary_(ctx.state.binary_frames) {
-        BootLoaderLink link = main_page_tcp_link(ctx);
+        BootLoaderLink link = tcp_link_of(unit_link_settings(ctx));
         ctx.state.link.transport = Transport::Tcp;
         ok_ = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 5000);
     }
@@ -255,7 +255,7 @@ void send_file_to_network_card(AppContext& ctx) {
     QString path = ctx.op->choose_open_file("Firmware File", "Varnix Firmware Files|*.bin",
                                             QString::fromStdString(ctx.folders.configs_folder));
     if (path.isEmpty()) return;
-    BootLoaderLink link = main_page_tcp_link(ctx);
+    BootLoaderLink link = tcp_link_of(unit_link_settings(ctx));
     ftp_settings(ctx, 2048, 120000);  // this page's own settings: a smaller buffer, a longer read time-out
     bool ok = ftp_connect(ctx, link.ip, card_ftp().user, 10000, card_ftp().password, card_ftp().port) && ftp_put(ctx, path);
     ftp_close(ctx, 10000);
@@ -306,7 +306,7 @@ qint64 memory_dump_to(AppContext& ctx, const QString& path, MemDumpInterface int
     if (interface != MemDumpInterface::BootLoaderSerial) {
         bool connected = false;
         if (interface == MemDumpInterface::BootLoaderEthernet) {
-            BootLoaderLink link = main_page_tcp_link(ctx);
+            BootLoaderLink link = tcp_link_of(unit_link_settings(ctx));
             st.link.transport = Transport::Tcp;
             connected = tcp_connect_to(ctx, link.ip, static_cast<std::uint16_t>(link.port), 10000);
         } else {

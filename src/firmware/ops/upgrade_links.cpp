@@ -70,8 +70,7 @@ bool card_answers(AppContext& ctx, bool serial, const UpgradeLinkRequest& links)
     bool reachable = false;
     AppState& st = ctx.state;
     if (!serial) {
-        ctx.c("edit_comm_ip").setText(address);
-        ctx.c("spin_comm_tcp_port").setPosition(port);
+        set_unit_tcp_address(ctx, address.toStdString(), port);
         select_transport(ctx, QString::fromStdString(std::string(kTcpDeviceText)));
         st.card_probe = true;
         reachable = tcp_open(ctx, address, port, 30000) && probe_unit(ctx);
@@ -136,7 +135,8 @@ void cb_serial_upgradeClick(AppContext& ctx) {
                                                      "upgrade the Torvel card firmware"
                                                    : "Enter the IP Address and TCP port of the Varnix\nto upgrade the "
                                                      "Varnix and Torvel firmware");
-        if (ctx.c("edUpgradeIp").text().isEmpty()) ctx.c("edUpgradeIp").setText(ctx.c("edit_comm_ip").text());
+        if (ctx.c("edUpgradeIp").text().isEmpty())
+            ctx.c("edUpgradeIp").setText(QString::fromStdString(unit_link_settings(ctx).tcp_host));
     } else {
         ctx.c("lblUpgradeIp").setCaption("The Ethernet port cannot be used to upgrade\nthe Varnix, a serial port must be used");
     }
@@ -156,10 +156,10 @@ void ClickContinueUpgrade(AppContext& ctx) {
             ctx.c("cb_serial_upgrade").setEnabled(true);
         }
         if (up.network) {
-            if (!ctx.c("edit_comm_ip").text().trimmed().isEmpty())
-                ctx.c("edUpgradeIp").setText(ctx.c("edit_comm_ip").text().trimmed());
-            if (ctx.c("spin_comm_tcp_port").position() > 0)
-                ctx.c("edUpgradeTcpPort").setPosition(ctx.c("spin_comm_tcp_port").position());
+            const LinkSettings unit = unit_link_settings(ctx);
+            const QString host = QString::fromStdString(unit.tcp_host).trimmed();
+            if (!host.isEmpty()) ctx.c("edUpgradeIp").setText(host);
+            if (unit.tcp_port > 0) ctx.c("edUpgradeTcpPort").setPosition(unit.tcp_port);
         }
         cb_serial_upgradeClick(ctx);
         show_upgrade_page(ctx, "pnlUpgradeComs");

@@ -75,10 +75,11 @@ void start_upgrade(AppContext& ctx) {
     ctx.cfg().board_info = BoardInfoBlock();
     ctx.c("pgcMain").setEnabled(false);
     st.card_probe = true;
-    click_connect(ctx);
+    const LinkSettings settings = unit_link_settings(ctx);
+    connect_unit(ctx, settings);
     bool connected = st.link.linked();
     if (!connected && st.link.is_tcp())
-        connected = tcp_open(ctx, ctx.c("edit_comm_ip").text(), ctx.c("spin_comm_tcp_port").position(), 30000);
+        connected = tcp_open(ctx, QString::fromStdString(settings.tcp_host), settings.tcp_port, 30000);
     if (!connected) {
         st.card_probe = false;
         ctx.c("pgcMain").setEnabled(true);

@@ -128,12 +128,26 @@ LinkSettings CliTransport::link_settings() const {
     return s;
 }
 
-bool CliTransport::apply(AppContext& ctx, std::ostream& err) const {
+bool CliTransport::apply(AppContext& ctx, std::ostream& err, const std::optional<std::string>& password) const {
     if (!tcp.empty() && !parse_tcp_address(tcp)) {
         err << "ondrel-cli: --tcp wants HOST:PORT\n";
         return false;
     }
-    if (chosen() > 0) show_link_settings(ctx, link_settings());
+    // The site's own, as its switch selected and showed them.
+    const LinkSettings site = link_settings_from_components(ctx);
+    LinkSettings settings = site;
+    if (chosen() > 0) {
+        settings = link_settings();
+        // A transport that names no telephone number or address keeps the site's.
+        if (settings.transport != Transport::Tcp) {
+            settings.tcp_host = site.tcp_host;
+            settings.tcp_port = site.tcp_port;
+        }
+        if (settings.transport != Transport::Modem) settings.telephone = site.telephone;
+    }
+    settings.password = password.value_or(site.password);
+    if (chosen() > 0) give_link_settings(ctx, settings);
+    else ctx.state.link.given = settings;
     return true;
 }
 

@@ -46,9 +46,11 @@ struct CliTransport {
     // The link settings of the chosen transport (none chosen: the default serial port 1). A --tcp value
     // that is not HOST:PORT leaves the address empty; from_args refuses it.
     LinkSettings link_settings() const;
-    // Selects the chosen transport for a site's operations, which read the main page (none chosen: the
-    // site's own stays). False, with the message on err, for a --tcp value that is not HOST:PORT.
-    bool apply(AppContext& ctx, std::ostream& err) const;
+    // Gives a site's operations their link settings (give_link_settings): the chosen transport, or with
+    // none chosen the site's own, and the password when one is given (else the site's remembered
+    // one). The main page keeps showing the site. False, with the message on err, for a --tcp value
+    // that is not HOST:PORT.
+    bool apply(AppContext& ctx, std::ostream& err, const std::optional<std::string>& password = {}) const;
 };
 
 }  // namespace ondrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ops/event_pump.h"
+#include "app/ops/qt_text.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"
@@ -33,7 +34,7 @@ void hide_connect_dialog(AppContext& ctx) {
     ctx.c("pgcMain").setEnabled(true);
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 // A reached unit is usable once its versions are known, or once its boot loader answered when the
 // connection accepts one. False when it did not answer: the version query has said so.
@@ -140,7 +141,7 @@ void connect_direct(AppContext& ctx, bool ours) {
 
 }  // namespace
 
-void click_connect(AppContext& ctx) { connect_unit(ctx, link_settings_from_components(ctx)); }
+void click_connect(AppContext& ctx) { connect_unit(ctx, unit_link_settings(ctx)); }
 
 void connect_unit(AppContext& ctx, const LinkSettings& settings) {
     AppState& st = ctx.state;

@@ -155,7 +155,7 @@ void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply
     bool opened_here = false;
     if (sock.state() != QAbstractSocket::ConnectedState) {
         st.cancel_requested = false;
-        const LinkSettings settings = link_settings_from_components(ctx);
+        const LinkSettings settings = unit_link_settings(ctx);
         if (!tcp_open(ctx, QString::fromStdString(settings.tcp_host), settings.tcp_port, 30000)) return;
         opened_here = true;
     }
@@ -208,6 +208,14 @@ void text_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& repl
         // Through the last ACK when there is one; a NAK alone leaves its text, which counts as no reply.
         if (take_text_reply(st.serial_reply_buffer, reply)) return;
     }
+}
+
+Bytes send_serial_reset_text(AppContext& ctx) {
+    constexpr int kSerialResetTimeoutMs = 200;
+    const std::string text = "\001EAS+|RESET|\004";
+    Bytes reply;
+    text_exchange(ctx, Bytes(text.begin(), text.end()), 1, reply, kSerialResetTimeoutMs);
+    return reply;
 }
 
 }  // namespace ondrel

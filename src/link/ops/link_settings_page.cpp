@@ -1,8 +1,9 @@
-// The main page as the window's source of link settings: the adapter the "Connect" button reads
-// through, and its reverse for the command line's site commands, whose operations read the page.
+// The unit's link settings: the main page as the window's source (the adapter the "Connect" button
+// and the window's operations read through), and a command's given settings, which take its place.
 #include "link/comm_device.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
+#include "link/ops/session_internal.h"
 
 namespace ondrel {
 namespace {
@@ -19,30 +20,52 @@ QString device_text(const LinkSettings& settings) {
     return QString::fromStdString(direct_device_text(settings.serial_port));
 }
 
-}  // namespace
-
-LinkSettings link_settings_from_components(AppContext& ctx) {
+// The session's selection: the transport, the port and the modem.
+LinkSettings selected_link(AppContext& ctx) {
     LinkSession& link = links(ctx);
     LinkSettings s;
     s.transport = ctx.state.link.transport;
-    s.tcp_host = ctx.c("edit_comm_ip").text().toStdString();
-    s.tcp_port = ctx.c("spin_comm_tcp_port").position();
     s.serial_port = link.port_number;
     s.modem_name = link.modem_device.toStdString();
+    return s;
+}
+
+}  // namespace
+
+LinkSettings link_settings_from_components(AppContext& ctx) {
+    LinkSettings s = selected_link(ctx);
+    s.tcp_host = ctx.c("edit_comm_ip").text().toStdString();
+    s.tcp_port = ctx.c("spin_comm_tcp_port").position();
     s.telephone = ctx.c("edit_comm_tel_num").text().toStdString();
     s.password = ctx.c("edit_comm_password").text().toStdString();
     return s;
 }
 
-void show_link_settings(AppContext& ctx, const LinkSettings& settings) {
-    select_transport(ctx, device_text(settings));
-    if (settings.transport == Transport::Tcp) {
-        ctx.c("edit_comm_ip").setText(QString::fromStdString(settings.tcp_host));
-        ctx.c("spin_comm_tcp_port").setPosition(settings.tcp_port);
-    } else if (settings.transport == Transport::Modem) {
-        ctx.c("edit_comm_tel_num").setText(QString::fromStdString(settings.telephone));
-    }
+void give_link_settings(AppContext& ctx, const LinkSettings& settings) {
+    session_detail::select_link_device(ctx, device_text(settings));
     use_link_settings(ctx, settings);
+    ctx.state.link.given = settings;
+}
+
+LinkSettings unit_link_settings(AppContext& ctx) {
+    const std::optional<LinkSettings>& given = ctx.state.link.given;
+    if (!given) return link_settings_from_components(ctx);
+    LinkSettings s = selected_link(ctx);
+    s.tcp_host = given->tcp_host;
+    s.tcp_port = given->tcp_port;
+    s.telephone = given->telephone;
+    s.password = given->password;
+    return s;
+}
+
+void set_unit_tcp_address(AppContext& ctx, const std::string& host, int port) {
+    if (std::optional<LinkSettings>& given = ctx.state.link.given) {
+        given->tcp_host = host;
+        given->tcp_port = port;
+        return;
+    }
+    ctx.c("edit_comm_ip").setText(QString::fromStdString(host));
+    ctx.c("spin_comm_tcp_port").setPosition(port);
 }
 
 }  // namespace ondrel

@@ -5,7 +5,8 @@
 //
 // The connection (AppState::link) holds the selected transport and the link's state; the connect
 // takes the unit's address as LinkSettings, which the window reads from the main page
-// (link_settings_from_components) and the command line builds from its options.
+// (link_settings_from_components) and the command line builds from its options; operations take
+// them through unit_link_settings.
 //
 // View-model components used: main page "edit_comm_device", "btn_select_comm_dev", "edit_comm_ip",
 // "spin_comm_tcp_port", "edit_comm_tel_num", "edit_comm_password", "cb_remember_password",
@@ -46,9 +47,16 @@ void use_link_settings(AppContext& ctx, const LinkSettings& settings);
 // The main page's link settings: the selected transport and port, the IP address and TCP port, the
 // telephone number and the password.
 LinkSettings link_settings_from_components(AppContext& ctx);
-// Selects the settings and shows them on the main page (the communications device text, the address
-// or the telephone number), where the operations that read the page take them.
-void show_link_settings(AppContext& ctx, const LinkSettings& settings);
+// A command's link settings: selects their transport, port or modem and keeps their address,
+// telephone number and password for the operations (Connection::given), leaving the main page as
+// the site showed it.
+void give_link_settings(AppContext& ctx, const LinkSettings& settings);
+// The link settings operations reach the unit with: the selected transport, port and modem, with the
+// address, telephone number and password a command gave, or in the window the main page's.
+LinkSettings unit_link_settings(AppContext& ctx);
+// Points the unit's TCP address elsewhere (a network card, a boot loader) for the next connect and a
+// reopened link: in a command's given settings, or in the window on the main page.
+void set_unit_tcp_address(AppContext& ctx, const std::string& host, int port);
 // Selects the transport from the communications device text of the main information block.
 void apply_comm_device(AppContext& ctx);
 // "SELECT": the operator chooses serial/modem or Ethernet, then the port or modem.
@@ -89,7 +97,7 @@ void close_links(AppContext& ctx);
 // kind and queries its versions. The result is state.link.state: Connected (BootLoader for a unit in
 // its boot loader when state.link.accepts_boot_loader), else Closed.
 void connect_unit(AppContext& ctx, const LinkSettings& settings);
-// "Connect" (ConnectClick): connect_unit with the main page's settings.
+// "Connect" (ConnectClick): connect_unit with unit_link_settings (the main page's in the window).
 void click_connect(AppContext& ctx);
 // "Disconnect": drops the link (TCP closed, modem hung up, serial port closed).
 void click_disconnect(AppContext& ctx);
@@ -132,6 +140,9 @@ std::int32_t send_command_code(AppContext& ctx, const Bytes& frame, Bytes& reply
                                std::int32_t value, int retries);
 // The transport exchanges beneath: the raw reply (a whole binary reply packet, or the text reply).
 void text_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
+// The reset as a text frame on the serial port, which a unit whose command handling hangs still
+// takes (a boot loader too); the raw reply, empty when none came.
+Bytes send_serial_reset_text(AppContext& ctx);
 void serial_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
 void tcp_exchange(AppContext& ctx, const Bytes& frame, int retries, Bytes& reply, int timeout_ms);
 

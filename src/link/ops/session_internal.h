@@ -56,4 +56,7 @@ inline void show_cancel_button(AppContext& ctx) {
     ctx.c("btnEXT").setVisible(true);
 }
 
+// select_transport without showing the device text on the main page (a command's settings).
+void select_link_device(AppContext& ctx, const QString& device_text);
+
 }  // namespace ondrel::session_detail

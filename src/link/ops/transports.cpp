@@ -5,6 +5,7 @@
 
 #include "app/ops/dialog_panel.h"
 #include "app/ops/event_pump.h"
+#include "app/ops/qt_text.h"
 #include "app/ops/startup.h"
 #include "app/ticks.h"
 #include "config/ip_text.h"
@@ -14,13 +15,14 @@
 #include "link/ops/session_internal.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
+#include "link/ops/session_internal.h"
 #include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& t) { return t.toLocal8Bit().toStdString(); }
+using text::local8::q;
+using text::local8::s;
 
 int bounded(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -72,9 +74,13 @@ std::optional<DeviceChoice> choose_serial_device(AppContext& ctx) {
 // ---- Transport selection ----
 
 void select_transport(AppContext& ctx, const QString& device_text) {
+    ctx.c("edit_comm_device").setText(device_text);
+    session_detail::select_link_device(ctx, device_text);
+}
+
+void session_detail::select_link_device(AppContext& ctx, const QString& device_text) {
     LinkSession& link = links(ctx);
     AppState& st = ctx.state;
-    ctx.c("edit_comm_device").setText(device_text);
     st.link.transport = Transport::Serial;
     st.binary_frames = true;
     link.modem_device.clear();

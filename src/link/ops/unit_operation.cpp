@@ -1,23 +1,21 @@
 #include "link/ops/unit_operation.h"
 
+#include "app/ops/busy_panel.h"
 #include "link/ops/session.h"
 #include "link/reply_codes.h"
 #include "sites/ops/site_ops.h"
 
 namespace ondrel {
 
-UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on) : ctx_(ctx) {
+UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on, UnitOperationView* view)
+    : ctx_(ctx), view_(view ? *view : busy_panel_unit_view()) {
     click_connect(ctx);
     if (!ctx.state.link.linked()) return;
     connected_ = true;
-    ctx.c("pgcMain").setEnabled(false);
-    ctx.c("lblULoad").setCaption(busy_text);
-    ctx.c("btnFAbort").setTag(0);
-    ctx.c("pnlULoad").setVisible(true);
-    ctx.c("Tondrel_dialog_wnd").setVisible(true);
+    view_.holding(ctx, busy_text);
     if (ctx.cfg().config_changed) save_changed_blocks(ctx);
     if (with_log_on) {
-        session_ = log_on(ctx, QString::fromStdString(link_settings_from_components(ctx).password));
+        session_ = log_on(ctx, QString::fromStdString(unit_link_settings(ctx).password));
         if (session_ < kFirstSessionNumber) return;
     }
     ready_ = true;
@@ -27,9 +25,7 @@ UnitOperation::~UnitOperation() {
     if (!connected_) return;
     if (ctx_.state.link.linked() && session_ > 0) log_off(ctx_, session_);
     if (ctx_.state.link.is_tcp()) click_disconnect(ctx_);
-    ctx_.c("pnlULoad").setVisible(false);
-    ctx_.c("Tondrel_dialog_wnd").setVisible(false);
-    ctx_.c("pgcMain").setEnabled(true);
+    view_.released(ctx_);
 }
 
 }  // namespace ondrel

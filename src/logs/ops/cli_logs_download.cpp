@@ -16,13 +16,13 @@ namespace {
 
 const char* const kSummary = "Download a site's new event log records into its log file (for unattended runs).";
 
-std::optional<int> filter_arg(const QString& s) {
+std::optional<LogFilterKind> filter_arg(const QString& s) {
     static const char* const kNames[] = {"all", "alert-activity", "alert-rx-tx", "alert-status", "system-status"};
     for (int i = 0; i < 5; ++i) {
         const auto& item = kLogFilterItems[static_cast<std::size_t>(i)];
         if (s == kNames[i] ||
             s.compare(QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size())), Qt::CaseInsensitive) == 0)
-            return i;
+            return static_cast<LogFilterKind>(i);
     }
     return std::nullopt;
 }
@@ -45,10 +45,8 @@ int download(const std::vector<std::string>& a, std::ostream& out, std::ostream&
         args, out, err,
         [&](AppContext& ctx) {
             if (!log_file.isEmpty()) ctx.state.site_log_file = log_file.toStdString();
-            // The page as the operator would have it: the download filter chosen.
             bind_logs_page(ctx);
-            ctx.c("radbtn_log_filter").setItemIndex(*filter);
-            const LogDownloadResult r = click_get_log(ctx);
+            const LogDownloadResult r = download_log(ctx, {*filter});
             using Outcome = LogDownloadResult::Outcome;
             if (r.outcome == Outcome::Completed)
                 out << r.records_written << (r.records_written == 1 ? " record" : " records") << " written to "

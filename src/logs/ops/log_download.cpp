@@ -56,7 +56,13 @@ int& log_request_timeout_ms() {
     return timeout_ms;
 }
 
-LogDownloadResult click_get_log(AppContext& ctx) {
+LogDownloadRequest shown_log_download_request(AppContext& ctx) {
+    return {log_filter_kind(ctx.c("radbtn_log_filter").itemIndex())};
+}
+
+LogDownloadResult click_get_log(AppContext& ctx) { return download_log(ctx, shown_log_download_request(ctx)); }
+
+LogDownloadResult download_log(AppContext& ctx, const LogDownloadRequest& request) {
     LogDownloadResult result;
     logs::DownloadPanel download_panel(ctx);
     UnitOperation op(ctx, logs::q(kLogDownloadBusyText), false);
@@ -69,7 +75,7 @@ LogDownloadResult click_get_log(AppContext& ctx) {
     if (has_coded_log_records(ctx.cfg().board_info.firmware_version))
         logs::download_coded_records(ctx, panel, result);
     else
-        logs::download_text_records(ctx, panel, result);
+        logs::download_text_records(ctx, request.filter, panel, result);
     return result;
 }
 

@@ -12,7 +12,7 @@
 
 namespace ondrel::logs {
 
-void download_text_records(AppContext& ctx, BusyPanel& panel, LogDownloadResult& result);
+void download_text_records(AppContext& ctx, LogFilterKind filter_kind, BusyPanel& panel, LogDownloadResult& result);
 void download_coded_records(AppContext& ctx, BusyPanel& panel, LogDownloadResult& result);
 
 // Shows the message and keeps it as the download's last.

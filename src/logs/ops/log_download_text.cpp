@@ -16,8 +16,8 @@
 
 namespace ondrel::logs {
 
-void download_text_records(AppContext& ctx, BusyPanel& panel, LogDownloadResult& result) {
-    const std::optional<LogFilter> filter = log_filter(log_filter_kind(ctx.c("radbtn_log_filter").itemIndex()));
+void download_text_records(AppContext& ctx, LogFilterKind filter_kind, BusyPanel& panel, LogDownloadResult& result) {
+    const std::optional<LogFilter> filter = log_filter(filter_kind);
     const QString path = q(ctx.state.site_log_file);
     // The log file is what the memo shows; the marker the last download left is on its last line.
     const std::optional<ClosingMarker> previous = held_marker(path);

@@ -19,8 +19,15 @@
 #include <functional>
 
 #include "app/ops/app_context.h"
+#include "logs/log_file_format.h"
 
 namespace ondrel {
+
+// What a log download asks the unit for: the kinds of record (the coded records of old firmware are
+// taken whole whatever the filter).
+struct LogDownloadRequest {
+    LogFilterKind filter = LogFilterKind::All;
+};
 
 struct LogDownloadResult {
     enum class Outcome {
@@ -45,7 +52,11 @@ struct LogDownloadResult {
 // The time-out of each log request in milliseconds; 0 (the default) is the link's own. Tests shorten it.
 int& log_request_timeout_ms();
 
-// "DOWNLOAD" (click_get_log): appends the unit's new log records to the site's log file, then shows it.
+// Appends the unit's new log records of the request's kinds to the site's log file, then shows it.
+LogDownloadResult download_log(AppContext& ctx, const LogDownloadRequest& request);
+// The request the Logs page shows: the filter chosen in "radbtn_log_filter".
+LogDownloadRequest shown_log_download_request(AppContext& ctx);
+// "DOWNLOAD" (click_get_log): download_log with the page's request.
 LogDownloadResult click_get_log(AppContext& ctx);
 // "DELETE": after the operator's confirmation, erases the unit's log. The log file
 // on disk is not touched. True when the unit confirmed.

@@ -7,8 +7,6 @@
 
 namespace ondrel::logs {
 
-QString q(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-
 QString local_now() { return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat); }
 
 QString failure_text(AppContext& ctx, std::string_view own_text) {

@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "app/ops/app_context.h"
+#include "app/ops/qt_text.h"
 
 namespace ondrel::logs {
 
-QString q(std::string_view s);
+// The log format's texts, in the local 8-bit encoding the log files are kept in.
+using text::local8::q;
 
 // The PC's local date and time in the system's default form.
 QString local_now();

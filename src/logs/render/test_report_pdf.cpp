@@ -11,12 +11,13 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/ops/qt_text.h"
 #include "logs/test_report_writers.h"
 
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 // Fill patterns by series: the unit's own tests solid, each source its own hatching.
 const Qt::BrushStyle kPatterns[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::DiagCrossPattern, Qt::Dense5Pattern,

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/ops/qt_text.h"
 #include "logs/ops/test_report_ops.h"
 #include "logs/render/test_report_pdf.h"
 #include "logs/test_report_writers.h"
@@ -29,7 +30,7 @@ namespace {
 
 const QColor kProblemRed(200, 0, 0);
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 QDate qdate(long days) {
     const CivilDate d = civil_from_days(days);

@@ -1,6 +1,7 @@
 // The Counties page: the county grid, adding counties, choosing the county of license and deleting.
 #include <vector>
 
+#include "app/ops/qt_text.h"
 #include "pages/ops/list_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/pages.h"
@@ -10,7 +11,7 @@ namespace {
 
 const EditorPanel kCountyPanel{"panel_county_select", "btn_county_accept", "btn_county_cancel"};
 constexpr int kFipsColumn = 4;
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using text::utf8::q;
 
 void fill_county_list(AppContext& ctx) {
     int state_index = ctx.c("combo_county_state").itemIndex();

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "alerts/ops/device_tests.h"
+#include "app/ops/qt_text.h"
 #include "pages/ops/device_editors.h"
 #include "pages/ops/modal_editor.h"
 
@@ -10,7 +11,7 @@ namespace ondrel {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 void set_rows(Component& grid, const QString& hint, const QStringList& columns, const QStringList& rows) {
     grid.setProperty("Hint", hint);

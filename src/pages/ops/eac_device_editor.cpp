@@ -2,6 +2,7 @@
 // protocol brings (log-on fields, options, port, token), the per-type limits and the duplicate check.
 #include <algorithm>
 
+#include "app/ops/qt_text.h"
 #include "pages/ops/device_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/pages.h"
@@ -13,7 +14,7 @@ const EditorPanel kEacPanel{"panel_sa_config", "btn_sa_accept", "btn_sa_cancel",
 constexpr int kPerTypeLimit = 8;
 constexpr std::uint32_t kTypeBits = 0xE0000000;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 // The three kinds the per-type limits count.
 enum class EacKind { Middleware, Splicer, Other };

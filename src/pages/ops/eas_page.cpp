@@ -2,13 +2,14 @@
 // (system settings block), the EAN/EAT texts, and the event table (events block).
 #include <algorithm>
 
+#include "app/ops/qt_text.h"
 #include "pages/ops/pages.h"
 
 namespace ondrel {
 namespace {
 
 std::uint8_t u8(const QVariant& v) { return static_cast<std::uint8_t>(v.toInt()); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 const QStringList kOriginators = {"CIV - Civil Authorities", "EAS - EAS Participant", "WXR - National Weather Service"};
 const QStringList kMinDays = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday"};

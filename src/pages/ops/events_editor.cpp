@@ -1,6 +1,7 @@
 // The event table of the EAS page and its editor panel.
 #include <algorithm>
 
+#include "app/ops/qt_text.h"
 #include "config/event_table.h"
 #include "pages/ops/list_editors.h"
 #include "pages/ops/modal_editor.h"
@@ -11,7 +12,7 @@ namespace {
 
 const EditorPanel kEventPanel{"panel_event_config", "btn_event_accept", "btn_event_cancel"};
 constexpr int kFirstCustomEntry = 60;
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using text::utf8::q;
 
 // Bit 0 of the enable flags is the event's state; bit 1 only tells that the entry is in use.
 bool enabled(const EventEntry& e) { return (e.enable_flags & 1) != 0; }

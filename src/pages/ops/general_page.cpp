@@ -1,5 +1,6 @@
 // The General page: system settings, time settings, character generators, telephone and modem, and
 // the unit's network settings.
+#include "app/ops/qt_text.h"
 #include "config/time_zones.h"
 #include "pages/ops/pages.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 using SS = SystemSettingsBlock;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 std::string s(const QVariant& v) { return v.toString().toStdString(); }
 std::uint8_t u8(const QVariant& v) { return static_cast<std::uint8_t>(v.toInt()); }
 

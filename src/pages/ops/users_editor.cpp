@@ -2,6 +2,7 @@
 #include <array>
 #include <utility>
 
+#include "app/ops/qt_text.h"
 #include "pages/ops/list_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/pages.h"
@@ -11,7 +12,7 @@ namespace {
 
 const EditorPanel kUserPanel{"panel_user_config", "btn_user_accept", "btn_user_cancel"};
 const QString kAdministratorNotDeleted = "The Administrator Account cannot be deleted.";
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using text::utf8::q;
 
 struct Group {
     const char* name;

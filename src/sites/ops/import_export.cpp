@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "app/ops/qt_text.h"
 #include "app/ops/startup.h"
 #include "config/config_container.h"
 #include "config/legacy_file.h"
@@ -16,8 +17,8 @@
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+using text::local8::q;
+using text::local8::s;
 
 void file_error(AppContext& ctx, const QString& text = kConfigFileErrorMessage) {
     if (ctx.op) ctx.op->message(text, kConfigFileErrorTitle, Operator::Icon::Error);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/ops/event_pump.h"
+#include "app/ops/qt_text.h"
 #include "config/config_container.h"
 #include "config/legacy_file.h"
 #include "sites/legacy_site_db.h"
@@ -15,8 +16,8 @@
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+using text::local8::q;
+using text::local8::s;
 
 bool opens_as_legacy_file(const std::string& path) {
     LegacyFileHandle h;

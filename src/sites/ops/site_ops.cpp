@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/ops/dialog_panel.h"
+#include "app/ops/qt_text.h"
 #include "config/config_block.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
@@ -17,8 +18,8 @@
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+using text::local8::q;
+using text::local8::s;
 
 const QString kDeleteQuestion =
     "Deleting an Ondrel System will Remove All of\nthe Configuration and Log Files for that System.\nSelect \"OK\" "

@@ -78,7 +78,7 @@ SessionAfterConnect::~SessionAfterConnect() {
 }
 
 bool SessionAfterConnect::log_on() {
-    session_ = ondrel::log_on(ctx_, ctx_.c("edit_comm_password").text());
+    session_ = ondrel::log_on(ctx_, QString::fromStdString(unit_link_settings(ctx_).password));
     return session_ >= kFirstSessionNumber;
 }
 
