@@ -1,7 +1,7 @@
 // The connection session over TCP against the stand-in unit.
 #include <chrono>
 
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "config/ip_text.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"

@@ -4,7 +4,7 @@
 
 #include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "pages/ops/modal_editor.h"
 

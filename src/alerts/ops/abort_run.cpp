@@ -6,7 +6,7 @@
 
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"

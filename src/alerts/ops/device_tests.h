@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
 #include "link/command_codes.h"
 

@@ -6,7 +6,7 @@
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
 #include "alerts/ops/unit_command.h"
-#include "app/ops/session_state.h"
+#include "core/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 

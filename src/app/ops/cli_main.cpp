@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <sstream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
 
 namespace ondrel {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_site_run.h"
 #include "app/ops/startup.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"

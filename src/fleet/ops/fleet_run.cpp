@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "config/config_container.h"
 #include "config/file_io.h"
 #include "fleet/ops/fleet_actions.h"

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "link/link_settings.h"
 
 namespace ondrel {

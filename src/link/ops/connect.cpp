@@ -2,7 +2,7 @@
 // the serial speed search, the unit probe, and the plain TCP connect of the tools that need no probe.
 #include <algorithm>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"

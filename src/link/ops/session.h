@@ -28,7 +28,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
 #include "link/link_settings.h"
 #include "link/ops/unit_operation.h"

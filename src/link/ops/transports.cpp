@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "app/ops/dialog_panel.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/dialog_panel.h"
+#include "core/ops/event_pump.h"
 #include "app/ops/startup.h"
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "config/ip_text.h"
 #include "link/comm_device.h"
 #include "link/com_log.h"

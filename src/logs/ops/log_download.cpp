@@ -1,7 +1,7 @@
 // "DOWNLOAD": the unit operation, its busy panel and the choice between the two kinds of download.
 #include <optional>
 
-#include "app/ops/busy_panel.h"
+#include "core/ops/busy_panel.h"
 #include "link/ops/session.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/log_download_steps.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string_view>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel::logs {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <ostream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "app/ops/startup.h"
 #include "config/file_io.h"
 #include "config/site_config.h"

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "app/ops/dialog_panel.h"
+#include "core/ops/dialog_panel.h"
 #include "config/config_block.h"
 #include "app/ops/startup.h"
 #include "config/ip_text.h"

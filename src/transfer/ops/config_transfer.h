@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 
