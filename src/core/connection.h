@@ -5,9 +5,10 @@
 //   any --disconnect, failed connect, cancel--> Closed
 #pragma once
 
-#include "link/link_settings.h"
-
 namespace ondrel {
+
+// How the unit is reached (the link settings give the address on each).
+enum class Transport { Serial, Modem, Tcp };
 
 enum class LinkState { Closed, Connecting, Connected, LoggedOn, BootLoader };
 

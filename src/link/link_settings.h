@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace ondrel {
+#include "core/connection.h"
 
-enum class Transport { Serial, Modem, Tcp };
+namespace ondrel {
 
 struct LinkSettings {
     Transport transport = Transport::Serial;
