@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "alerts/abort_list.h"
 #include "core/connection.h"
 
 namespace ondrel {
@@ -49,9 +48,6 @@ struct AppState {
     std::vector<std::uint8_t> tcp_reply_buffer;
     bool log_capture_active = false;
     bool log_capture_off = false;
-    // The units the system-wide abort walks, and whether they changed since they were saved.
-    AbortList abort_units;
-    bool abort_units_changed = false;
     SessionState session;
 
     // The current site's files.

@@ -251,7 +251,7 @@ int abort_all(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     ctx->op = &op;
     set_app_folder(*ctx, folder);
     declare_abort_components(ctx->vm);
-    AbortList& list = ctx->state.abort_units;
+    AbortList& list = abort_units(*ctx).list;
     const std::string file = abort_list_file(*ctx);
     list.read_file(file);
     list.recount();
