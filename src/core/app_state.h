@@ -13,7 +13,6 @@ struct AppFolders {
     std::string app_folder;      // ends with '/'
     std::string configs_folder;  // app_folder + "Configs/"
     std::string logs_folder;     // app_folder + "Logs/"
-    std::string root_config_file() const;
 };
 
 // The connection session's own marks, kept as typed fields rather than in window components.

@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link_fixture.h"
+#include "sites/ops/site_ops.h"
 #include "support/test_clock.h"
 
 namespace ondrel {
@@ -202,7 +203,7 @@ TEST_F(Tcp, OperationPatternFromTheConnectButton) {
     c("btn_connect").click();
     ASSERT_TRUE(st().link.linked());
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         ASSERT_TRUE(op.ready());
         EXPECT_EQ(op.session(), 1000);
         EXPECT_FALSE(c("pgcMain").enabled());
@@ -219,7 +220,7 @@ TEST_F(Tcp, OperationPatternFromTheConnectButton) {
     // A refused log-on ends the operation, which still cleans up.
     c("edit_comm_password").setText("0000");
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         EXPECT_FALSE(op.ready());
     }
     EXPECT_TRUE(c("pgcMain").enabled());

@@ -8,6 +8,7 @@
 #include "link/ops/session.h"
 #include "link/ops/unit_operation.h"
 #include "pages/ops/device_editors.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {
@@ -40,7 +41,7 @@ const TestTexts kIpSwitchTexts{"list_ipgpo", "Test IP Swich Failed ", "An error 
 // check their selection first; any session number above 0 is taken.
 class TestRun {
 public:
-    TestRun(AppContext& ctx) : ctx_(ctx), op_(ctx, kWaitText, false) {}
+    TestRun(AppContext& ctx) : ctx_(ctx), op_(ctx, kWaitText, save_changed_blocks, false) {}
     ~TestRun() {
         if (session_ > 0 && ctx_.state.link.linked()) log_off(ctx_, session_);
     }

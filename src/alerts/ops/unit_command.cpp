@@ -2,6 +2,7 @@
 
 #include "link/frames.h"
 #include "link/ops/link_session.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {
@@ -9,7 +10,7 @@ QString q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast
 }  // namespace
 
 UnitCommand::UnitCommand(AppContext& ctx, LogOn log_on, const QString& busy_text)
-    : ctx_(ctx), op_(ctx, busy_text.isEmpty() ? q(kWaitText) : busy_text, log_on == WithLogOn) {}
+    : ctx_(ctx), op_(ctx, busy_text.isEmpty() ? q(kWaitText) : busy_text, save_changed_blocks, log_on == WithLogOn) {}
 
 bool UnitCommand::send(CommandCode code, const Bytes& payload, int retries, int timeout_ms, std::int32_t lowest_code) {
     const auto session = static_cast<std::uint32_t>(op_.session());

@@ -108,7 +108,7 @@ std::string configs_folder_of(const QString& app_folder) { return app_folder.toS
 void remove_created_site(AppContext& ctx, const std::optional<std::string>& root_before) {
     for (const std::string& f : {ctx.state.site_config_file, ctx.state.site_log_file, ctx.state.site_com_log_file})
         if (!f.empty()) QFile::remove(QString::fromStdString(f));
-    const std::string root = ctx.folders.root_config_file();
+    const std::string root = root_config_file(ctx.folders);
     if (root_before) write_file_atomically(root, root_before->data(), root_before->size());
     else QFile::remove(QString::fromStdString(root));
 }

@@ -23,7 +23,7 @@ constexpr int kMaxActionsAtOnce = 64;
 std::string root_config_file_of(const QString& app_folder) {
     AppFolders folders;
     folders.app_folder = app_folder.toStdString();
-    return folders.root_config_file();
+    return root_config_file(folders);
 }
 
 }  // namespace

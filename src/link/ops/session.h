@@ -49,6 +49,10 @@ LinkSettings link_settings_from_components(AppContext& ctx);
 // Selects the settings and shows them on the main page (the communications device text, the address
 // or the telephone number), where the operations that read the page take them.
 void show_link_settings(AppContext& ctx, const LinkSettings& settings);
+// Loads the communications fields of the main page from the site's main information block.
+void show_comm_settings(AppContext& ctx);
+// Copies the communications fields of the main page into the main information block.
+void store_comm_settings(AppContext& ctx);
 // Selects the transport from the communications device text of the main information block.
 void apply_comm_device(AppContext& ctx);
 // "SELECT": the operator chooses serial/modem or Ethernet, then the port or modem.

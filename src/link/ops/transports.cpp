@@ -13,7 +13,6 @@
 #include "link/ops/link_session.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
-#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {

@@ -2,11 +2,12 @@
 
 #include "link/ops/session.h"
 #include "link/reply_codes.h"
-#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 
-UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on) : ctx_(ctx) {
+UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text,
+                             const std::function<bool(AppContext&)>& save_changes, bool with_log_on)
+    : ctx_(ctx) {
     click_connect(ctx);
     if (!ctx.state.link.linked()) return;
     connected_ = true;
@@ -15,7 +16,7 @@ UnitOperation::UnitOperation(AppContext& ctx, const QString& busy_text, bool wit
     ctx.c("btnFAbort").setTag(0);
     ctx.c("pnlULoad").setVisible(true);
     ctx.c("Tondrel_dialog_wnd").setVisible(true);
-    if (ctx.cfg().config_changed) save_changed_blocks(ctx);
+    if (ctx.cfg().config_changed) save_changes(ctx);
     if (with_log_on) {
         session_ = log_on(ctx, QString::fromStdString(link_settings_from_components(ctx).password));
         if (session_ < kFirstSessionNumber) return;

@@ -3,17 +3,19 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "core/ops/app_context.h"
 
 namespace ondrel {
 
 // The constructor connects, disables the pages, shows the busy dialog, writes pending configuration
-// changes and logs on with the main page's password; the destructor logs off, drops a TCP link, hides
-// the dialog and enables the pages.
+// changes (with save_changes, the site's write-back) and logs on with the main page's password; the
+// destructor logs off, drops a TCP link, hides the dialog and enables the pages.
 class UnitOperation {
 public:
-    UnitOperation(AppContext& ctx, const QString& busy_text, bool with_log_on = true);
+    UnitOperation(AppContext& ctx, const QString& busy_text, const std::function<bool(AppContext&)>& save_changes,
+                  bool with_log_on = true);
     ~UnitOperation();
     UnitOperation(const UnitOperation&) = delete;
     UnitOperation& operator=(const UnitOperation&) = delete;

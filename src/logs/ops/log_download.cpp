@@ -7,6 +7,7 @@
 #include "logs/ops/log_download_steps.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ops/log_ops_shared.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace logs {
@@ -59,7 +60,7 @@ int& log_request_timeout_ms() {
 LogDownloadResult click_get_log(AppContext& ctx) {
     LogDownloadResult result;
     logs::DownloadPanel download_panel(ctx);
-    UnitOperation op(ctx, logs::q(kLogDownloadBusyText), false);
+    UnitOperation op(ctx, logs::q(kLogDownloadBusyText), save_changed_blocks, false);
     if (!op.ready()) return result;
     BusyPanel& panel = download_panel.show();
     const auto& pages = ViewModel::main_pages();

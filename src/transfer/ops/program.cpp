@@ -315,7 +315,7 @@ TransferOutcome click_program_config(AppContext& ctx) {
     TransferRun run(ctx);
     {
         // The log-on waits until the configuration passed its checks.
-        UnitOperation unit(ctx, kProgrammingText, false);
+        UnitOperation unit(ctx, kProgrammingText, save_changed_blocks, false);
         if (!unit.ready()) return outcome;
         SessionAfterConnect session(ctx);
         ctx.state.log_capture_off = true;

@@ -509,7 +509,7 @@ TransferOutcome click_query_config(AppContext& ctx) {
     TransferRun run(ctx);
     bool received_all = false;
     {
-        UnitOperation unit(ctx, kRetrievingText, false);
+        UnitOperation unit(ctx, kRetrievingText, save_changed_blocks, false);
         if (!unit.ready()) return outcome;
         SessionAfterConnect session(ctx);
         ctx.state.log_capture_off = true;
