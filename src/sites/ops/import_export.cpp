@@ -11,7 +11,7 @@
 #include "sites/export_path.h"
 #include "sites/legacy_site_db.h"
 #include "sites/ops/site_ops.h"
-#include "transfer/ops/config_transfer.h"
+#include "sites/ops/site_backups.h"
 
 namespace ondrel {
 namespace {
