@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -165,5 +166,22 @@ bool click_test_eac(AppContext& ctx) { return test_device(ctx, shown_request(ctx
 bool click_test_scte18(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::Scte18)); }
 bool btn_test_prismetClick(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::Vision)); }
 bool click_test_ipgpo(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::IpSwitch)); }
+
+namespace {
+struct DeviceTestsWired {
+    bool done = false;
+};
+}  // namespace
+
+void wire_device_tests(AppContext& ctx) {
+    bool& wired = session_state<DeviceTestsWired>(ctx).done;
+    if (wired) return;
+    wired = true;
+    AppContext* c = &ctx;
+    QObject::connect(&ctx.c("btn_test_eac"), &Component::clicked, &ctx.vm, [c] { click_test_eac(*c); });
+    QObject::connect(&ctx.c("btn_test_scte18"), &Component::clicked, &ctx.vm, [c] { click_test_scte18(*c); });
+    QObject::connect(&ctx.c("btn_test_prismet"), &Component::clicked, &ctx.vm, [c] { btn_test_prismetClick(*c); });
+    QObject::connect(&ctx.c("btn_test_ipgpo"), &Component::clicked, &ctx.vm, [c] { click_test_ipgpo(*c); });
+}
 
 }  // namespace ondrel

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "alerts/ops/abort_utility.h"
+#include "alerts/ops/device_tests.h"
 #include "alerts/ops/encoder_ops.h"
 #include "config/board_info.h"
 #include "config/ip_text.h"
@@ -148,6 +149,7 @@ void build_pages(AppContext& ctx, bool setup) {
         ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
         fill_encoder_event_list(ctx);
         set_up_pages(ctx);
+        wire_device_tests(ctx);
         for (const char* panel : kUtilityPanels)
             if (ctx.vm.has(panel)) ctx.c(panel).setVisible(false);
     }
