@@ -22,7 +22,7 @@
 #include "core/ops/cli_args.h"
 #include "core/ops/cli_registry.h"
 #include "core/ops/cli_site_run.h"
-#include "app/ops/startup.h"
+#include "core/ops/app_folder.h"
 #include "config/file_io.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"

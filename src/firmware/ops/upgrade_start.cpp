@@ -2,7 +2,6 @@
 // package; the CANCEL and OKAY buttons disconnect and close it; "Select Com Port" chooses the port.
 #include "core/ops/event_pump.h"
 #include "core/ops/dialog_panel.h"
-#include "app/ops/startup.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/package_ops.h"
 #include "firmware/ops/upgrade_internal.h"

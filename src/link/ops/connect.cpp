@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/ops/event_pump.h"
-#include "app/ops/startup.h"
+#include "core/ops/app_texts.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"

@@ -5,7 +5,7 @@
 
 #include "core/ops/dialog_panel.h"
 #include "core/ops/event_pump.h"
-#include "app/ops/startup.h"
+#include "core/ops/app_texts.h"
 #include "core/ticks.h"
 #include "config/ip_text.h"
 #include "link/comm_device.h"

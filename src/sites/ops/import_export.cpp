@@ -3,7 +3,8 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "app/ops/startup.h"
+#include "core/ops/app_hooks.h"
+#include "core/ops/config_changed_notice.h"
 #include "config/config_container.h"
 #include "config/legacy_file.h"
 #include "link/ops/link_session.h"
@@ -103,7 +104,7 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
     load_site_file(ctx, site_file);
     cfg.main_info.site_name = name;
     cfg.system_settings.set_site_name(name);
-    build_pages(ctx, false);
+    app_hooks().build_pages(ctx, false);
     apply_comm_device(ctx);
     ctx.state.site_switching = false;
     const bool saved = cfg.save(site_file);

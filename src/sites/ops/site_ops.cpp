@@ -8,7 +8,7 @@
 
 #include "core/ops/dialog_panel.h"
 #include "config/config_block.h"
-#include "app/ops/startup.h"
+#include "core/ops/app_hooks.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "sites/ops/import_export.h"
@@ -191,7 +191,7 @@ void switch_site(AppContext& ctx, const std::string& name) {
         cfg.system_settings.set_site_name(name);
     }
     // The pages show the new site (the communications fields among them).
-    build_pages(ctx, false);
+    app_hooks().build_pages(ctx, false);
     apply_comm_device(ctx);
     ctx.state.site_switching = false;
     ctx.state.gui_loading = false;

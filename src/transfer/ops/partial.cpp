@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
-#include "app/ops/startup.h"
+#include "core/ops/app_hooks.h"
 #include "config/ip_text.h"
 #include "config/time_zones.h"
 #include "link/frames.h"

@@ -1,6 +1,5 @@
 // "Program Configuration": the site's whole configuration into the unit, block by block, then the
 // network card's settings and tables and the card's save to flash.
-#include "app/ops/startup.h"
 #include "core/ticks.h"
 #include "config/location_table.h"
 #include "link/ops/link_session.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/ops/startup.h"
+#include "core/ops/app_hooks.h"
 #include "config/file_io.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -546,7 +546,7 @@ TransferOutcome click_query_config(AppContext& ctx) {
     QStringList updated;
     QString backup;
     const bool kept = keep_retrieved_blocks(ctx, run.stored_any(), updated, backup);
-    if (run.stored_any()) build_pages(ctx, false);
+    if (run.stored_any()) app_hooks().build_pages(ctx, false);
     // A run that failed part-way has changed the site file all the same: say what, and where the file as
     // it was is kept.
     if (kept && !received_all && !updated.isEmpty() && ctx.op)
