@@ -6,15 +6,8 @@
 #include <algorithm>
 
 #include "core/ops/single_instance.h"
-#include "app/ops/startup.h"
 #include "config/config_container.h"
-#include "config/main_info.h"
 #include "config/site_config.h"
-#include "link/ops/cli_transport.h"
-#include "link/ops/link_session.h"
-#include "link/ops/session.h"
-#include "sites/ops/site_ops.h"
-#include "sites/site_names.h"
 
 namespace ondrel {
 
@@ -100,70 +93,6 @@ std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err) {
     return QDir(given).absolutePath() + "/";
 }
 
-namespace {
-
-std::string configs_folder_of(const QString& app_folder) { return app_folder.toStdString() + "Configs/"; }
-
-// Removes the files of a site made by this run and puts the root configuration file back as it was.
-void remove_created_site(AppContext& ctx, const std::optional<std::string>& root_before) {
-    for (const std::string& f : {ctx.state.site_config_file, ctx.state.site_log_file, ctx.state.site_com_log_file})
-        if (!f.empty()) QFile::remove(QString::fromStdString(f));
-    const std::string root = root_config_file(ctx.folders);
-    if (root_before) write_file_atomically(root, root_before->data(), root_before->size());
-    else QFile::remove(QString::fromStdString(root));
-}
-
-}  // namespace
-
-std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
-                                             int* status) {
-    return cli_site(args, app_folder, err, false, status);
-}
-
-std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
-                                    bool may_be_new, int* status) {
-    if (status) *status = kExitBadUsage;
-    // Another process holding a site or root file past the bounded wait: said, with the holder.
-    auto locked = [&] {
-        auto conflict = take_lock_conflict();
-        if (!conflict) return false;
-        args.failed(err, describe_lock_conflict(*conflict));
-        if (status) *status = kExitFailed;
-        return true;
-    };
-    std::string name;
-    if (args.is_set("site")) {
-        name = args.value_of("site").toStdString();
-    } else {
-        MainInfoBlock root;
-        if (!read_main_info(site_files({}, app_folder.toStdString(), {}, {}).config, root)) {
-            if (locked()) return std::nullopt;
-            args.bad_usage(err, "no site was selected in " + app_folder.toStdString() + "; give --site NAME");
-            return std::nullopt;
-        }
-        name = root.site_name.empty() ? std::string(kDefaultSiteName) : root.site_name;
-    }
-    // The name becomes a file name: only a name the site-name rule keeps as it is can stay inside
-    // the application folder.
-    if (clean_site_name(name) != name) {
-        args.bad_usage(err, "'" + name +
-                                "' is not a site name (2 to 31 printable characters without \" ' . / : \\ and `)");
-        return std::nullopt;
-    }
-    const std::string file = site_files(name, {}, configs_folder_of(app_folder), {}).config;
-    if (!file_exists(file)) {
-        if (may_be_new && args.is_set("create-site") && args.is_set("site")) return name;
-        args.bad_usage(err, "no site \"" + name + "\" in " + configs_folder_of(app_folder) +
-                                (may_be_new ? " (--create-site makes it)" : ""));
-        return std::nullopt;
-    }
-    if (!is_config_file(file)) {
-        if (!locked()) args.bad_usage(err, file + ": not a configuration file");
-        return std::nullopt;
-    }
-    return name;
-}
-
 std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QString& app_folder, std::ostream& err,
                                                int wait_ms) {
     auto lock = wait_ms > 0 ? claim_single_instance_in_turn(app_folder, wait_ms) : claim_single_instance(app_folder);
@@ -176,80 +105,12 @@ std::unique_ptr<QLockFile> cli_lock_app_folder(const CliArgs& args, const QStrin
 
 int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
                  const std::function<bool(AppContext&)>& operation, CliSiteOptions options) {
-    auto folder = cli_app_folder(args, err);
-    if (!folder) return kExitBadUsage;
-    std::string why;
-    auto transport = CliTransport::from_args(args, why);
-    if (!transport) return args.bad_usage(err, why);
-    int refused = kExitBadUsage;
-    auto site = cli_site(args, *folder, err, options.may_create_site, &refused);
-    if (!site) return refused;
-    std::vector<std::string> allowed_defaults;
-    if (options.allow_defaults) {
-        auto allowed = cli_allowed_defaults(args, err);
-        if (!allowed) return kExitBadUsage;
-        allowed_defaults = *allowed;
-    }
-    if (options.needs_unit && transport->chosen() == 0) {
-        MainInfoBlock main_info;
-        const std::string file = site_files(*site, {}, configs_folder_of(*folder), {}).config;
-        if (!read_main_info(file, main_info) || main_info.comm_device.empty())
-            return args.bad_usage(err, "the site remembers no transport: name one (--tcp, --serial or --modem)");
-    }
-    auto lock = cli_lock_app_folder(args, *folder, err);
-    if (!lock) return kExitFailed;
+    return site_runner()(args, out, err, operation, options);
+}
 
-    const std::string site_file = site_files(*site, {}, configs_folder_of(*folder), {}).config;
-    const bool created_site = options.may_create_site && !file_exists(site_file);
-    std::optional<std::string> root_before;
-    if (created_site) {
-        std::string root;
-        if (read_whole_file(site_files({}, folder->toStdString(), {}, {}).config, root, kMaxConfigFileBytes))
-            root_before = root;
-    }
-
-    auto ctx = std::make_unique<AppContext>();
-    CliOperator op(out, err, args.is_set("yes"));
-    op.allowed_defaults = allowed_defaults;
-    ctx->op = &op;
-    set_app_folder(*ctx, *folder);
-    form_create(*ctx);
-    switch_site(*ctx, *site);
-    // The site could not be read as it is (a lock another process keeps on it, say): nothing runs.
-    if (op.failure_shown) {
-        ctx->cfg().config_changed = false;
-        form_destroy(*ctx);
-        return kExitFailed;
-    }
-    if (!transport->apply(*ctx, err)) return kExitBadUsage;
-    if (args.is_set("password")) ctx->c("edit_comm_password").setText(args.value_of("password"));
-    Component& bar = ctx->c("barUload");
-    int last = -1;
-    QObject::connect(&bar, &Component::changed, &bar, [&] {
-        if (bar.position() != last && bar.max() > 0) {
-            last = bar.position();
-            err << "progress " << bar.position() << "/" << bar.max() << "\n";
-        }
-    });
-    const bool ok = operation(*ctx);
-    // A site this command made for a retrieve that failed is taken away again, with the root file's
-    // choice of site as it was: no site of defaults is left behind.
-    if (!ok && created_site) {
-        close_links(*ctx);
-        ctx->cfg().config_changed = false;
-        form_destroy(*ctx);
-        remove_created_site(*ctx, root_before);
-        err << "ondrel-cli " << args.command() << ": the site \"" << *site << "\" was not made\n";
-        return kExitFailed;
-    }
-    if (!ok && !ctx->state.link.linked() && !op.failure_shown) {
-        QString why_failed = reply_message(*ctx, ctx->state.last_reply_code);
-        if (why_failed.isEmpty()) why_failed = ctx->c("main_status_bar").line(0);
-        if (!why_failed.isEmpty()) err << why_failed.toStdString() << "\n";
-    }
-    close_links(*ctx);
-    form_destroy(*ctx);
-    return ok && !op.failure_shown ? kExitDone : kExitFailed;
+SiteRunner& site_runner() {
+    static SiteRunner runner;
+    return runner;
 }
 
 }  // namespace ondrel

@@ -72,22 +72,18 @@ std::optional<std::vector<std::string>> cli_allowed_defaults(const CliArgs& args
 // clean site name, a site that does not exist, a bad transport).
 int run_for_site(const CliArgs& args, std::ostream& out, std::ostream& err,
                  const std::function<bool(AppContext&)>& operation, CliSiteOptions options = {});
+// What run_for_site runs: the site's context started as the window starts it, the transport applied,
+// the operation, the context ended. Set by the application (src/app/ops/site_runner.cpp) as the
+// program is loaded; without it run_for_site throws std::bad_function_call.
+using SiteRunner = std::function<int(const CliArgs& args, std::ostream& out, std::ostream& err,
+                                     const std::function<bool(AppContext&)>& operation, CliSiteOptions options)>;
+SiteRunner& site_runner();
 
 // The pieces run_for_site is made of, for commands that need only some of them.
 
 // The application folder of --app-folder (absolute, ending with '/'); nullopt after a bad-usage
 // message when it is not given or is not an existing folder.
 std::optional<QString> cli_app_folder(const CliArgs& args, std::ostream& err);
-// The site of --site, or the site last selected in the folder (its root configuration file). The name
-// must pass the site-name rule unchanged and its configuration file must exist; nullopt after a
-// bad-usage message otherwise, or after a failure message when another process keeps the file locked
-// (status, when given, tells which: kExitBadUsage or kExitFailed). No file is created or changed.
-std::optional<std::string> cli_existing_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
-                                             int* status = nullptr);
-// The same for a command that offers --create-site (may_be_new): with it, a --site of a clean name that
-// does not exist yet is accepted too.
-std::optional<std::string> cli_site(const CliArgs& args, const QString& app_folder, std::ostream& err,
-                                    bool may_be_new, int* status = nullptr);
 // Holds the application folder for a command's run, as a running copy of the application does;
 // nullptr after a message on err when a running copy or another command holds it (exit kExitFailed).
 // With wait_ms, a folder held by another command is waited for up to that long, so commands started

@@ -8,6 +8,7 @@
 #include "core/ops/cli_args.h"
 #include "core/ops/cli_registry.h"
 #include "core/ops/cli_site_run.h"
+#include "sites/ops/cli_site_choice.h"
 #include "core/ops/app_folder.h"
 #include "core/ops/app_hooks.h"
 #include "config/file_io.h"
