@@ -18,8 +18,8 @@
 #include "alerts/abort_list.h"
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
-#include "app/ops/app_context.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/app_context.h"
+#include "core/ops/event_pump.h"
 #include "fleet_sim.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
@@ -113,7 +113,7 @@ void BM_AbortRun1024With100Silent(benchmark::State& state) {
     const auto targets = fleet_of(fleet, 100);
     AppContext ctx;
     declare_abort_components(ctx.vm);
-    for (const ContactTarget& t : targets) ctx.state.abort_units.add(AbortUnit{t.ip, t.port, "", ""});
+    for (const ContactTarget& t : targets) abort_units(ctx).list.add(AbortUnit{t.ip, t.port, "", ""});
     const AbortRunLimits kept = abort_run_limits();
     abort_run_limits().max_in_flight = static_cast<int>(state.range(0));
     for (auto _ : state) {

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/ops/app_context.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/app_context.h"
+#include "core/ops/event_pump.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 #include "link/reply_parser.h"

@@ -12,7 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "bootloader_handlers.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/firmware_image.h"

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <memory>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "link/frames.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"

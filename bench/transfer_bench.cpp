@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ops/app_context.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/app_context.h"
+#include "core/ops/event_pump.h"
 #include "app/ops/startup.h"
 #include "config_handlers.h"
 #include "link/frames.h"

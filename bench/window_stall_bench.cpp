@@ -11,7 +11,7 @@
 
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
-#include "app/ui/message_dialog.h"
+#include "core/ui/message_dialog.h"
 #include "pages/ui/endec_editor_dialog.h"
 
 namespace ondrel {

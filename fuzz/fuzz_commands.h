@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ops/cli_registry.h"
+#include "core/ops/cli_registry.h"
 
 namespace ondrel::fuzz {
 

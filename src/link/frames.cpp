@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "config/scrambler.h"
 #include "link/logon_positions.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/link_settings.h"
+#include "core/link_settings.h"
 
 namespace ondrel {
 

@@ -7,7 +7,7 @@
 #include <signal.h>
 
 #include "alerts/abort_list.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "fleet_sim.h"
 #include "support/app_fixture.h"
 #include "support/temp_folder.h"

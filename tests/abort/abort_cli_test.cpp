@@ -9,7 +9,7 @@
 #include <QProcess>
 
 #include "alerts/abort_list.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "fleet_sim.h"
 #include "link/command_codes.h"

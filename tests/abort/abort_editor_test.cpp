@@ -30,7 +30,7 @@ protected:
         set_app_folder(*app.ctx, QString::fromStdString(app.folder.path()));
         set_up_abort_utility(*app.ctx);
     }
-    AbortList& list() { return app.ctx->state.abort_units; }
+    AbortList& list() { return abort_units(*app.ctx).list; }
     Component& c(const char* name) { return app.c(name); }
 
     // The operator types the entry into the dialog and presses the accept button.
@@ -62,7 +62,7 @@ TEST_F(AbortEditorTest, AddEditDeleteThroughTheGrid) {
     add("East", "10.0.0.3");
     EXPECT_EQ(names(), (QStringList{"North", "South", "East"}));
     EXPECT_EQ(c("grid_endecs").line(1), "0200000A\tSouth\t10.0.0.2\t4000");
-    EXPECT_TRUE(app.ctx->state.abort_units_changed);
+    EXPECT_TRUE(abort_units(*app.ctx).changed);
 
     // Deleting the first of three moves the third into the first row.
     c("grid_endecs").setItemIndex(0);
@@ -99,7 +99,7 @@ TEST_F(AbortEditorTest, InvalidEntriesAreRefused) {
     }
     EXPECT_EQ(list().count(), 0u);
     EXPECT_EQ(app.op.messages.size(), 5u);
-    EXPECT_FALSE(app.ctx->state.abort_units_changed);
+    EXPECT_FALSE(abort_units(*app.ctx).changed);
 }
 
 TEST_F(AbortEditorTest, DoubleClickOnTheEmptyRowAdds) {
@@ -138,7 +138,7 @@ TEST_F(AbortEditorTest, FailedSaveIsReportedAndTheListStaysChanged) {
     c("btn_close_abort_utility").click();
     ASSERT_EQ(app.op.messages.size(), 1u);
     EXPECT_EQ(app.op.messages[0].title, kAbortListSaveTitle);
-    EXPECT_TRUE(app.ctx->state.abort_units_changed);
+    EXPECT_TRUE(abort_units(*app.ctx).changed);
 }
 
 // A damaged file is named at start-up, kept as it is, and replaced only when the operator confirms;
@@ -163,11 +163,11 @@ TEST_F(AbortEditorTest, DamagedFileIsToldAndReplacedOnlyWhenConfirmed) {
     ASSERT_EQ(app.op.messages.size(), 2u);
     EXPECT_TRUE(app.op.messages[1].text.contains("Replace it with the 2 Encoder/Decoders"));
     EXPECT_EQ(testing::read_bytes(file), damaged) << "written over without the operator's word";
-    EXPECT_TRUE(app.ctx->state.abort_units_changed);
+    EXPECT_TRUE(abort_units(*app.ctx).changed);
 
     app.op.answers.push_back(true);
     c("btn_close_abort_utility").click();
-    EXPECT_FALSE(app.ctx->state.abort_units_changed);
+    EXPECT_FALSE(abort_units(*app.ctx).changed);
     AbortList back;
     back.read_file(file);
     EXPECT_TRUE(back.reading().whole);

@@ -41,7 +41,7 @@ protected:
 
     void unit(const char* name, FleetUnitSpec spec = {}) {
         const auto a = fleet.add_unit(spec);
-        ASSERT_GE(app.ctx->state.abort_units.add(AbortUnit{a.ip, a.port, "", name}), 0);
+        ASSERT_GE(abort_units(*app.ctx).list.add(AbortUnit{a.ip, a.port, "", name}), 0);
         refresh_endecs_grid(*app.ctx);
     }
     // The status window's result lines (without the empty separators), newest first.
@@ -64,7 +64,7 @@ TEST_F(AbortRunTest, AllAnsweringEndsAfterOnePassAndTestSendsThePing) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(fleet.contacts(i), 1) << "unit " << i << " contacted again after answering";
         EXPECT_EQ(fleet.codes(i), std::vector<CommandCode>{cmd::kProbe});
-        EXPECT_EQ(app.ctx->state.abort_units.unit(i).status, "") << "pending mark left behind";
+        EXPECT_EQ(abort_units(*app.ctx).list.unit(i).status, "") << "pending mark left behind";
     }
     EXPECT_TRUE(c("pgcMain").enabled());
     EXPECT_FALSE(c("Tondrel_dialog_wnd").visible());
@@ -157,7 +157,7 @@ TEST_F(AbortRunTest, CancelEndsTheRunAtOnce) {
     EXPECT_FALSE(cancel_next);
     EXPECT_EQ(c("memo_abort_status").lines().value(1), "Abort Alert in Progress was cancelled by an operator");
     EXPECT_FALSE(app.ctx->state.cancel_requested);
-    EXPECT_EQ(app.ctx->state.abort_units.unit(0).status, "");
+    EXPECT_EQ(abort_units(*app.ctx).list.unit(0).status, "");
     EXPECT_TRUE(c("pgcMain").enabled());
 }
 

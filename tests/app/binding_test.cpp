@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/ops/view_model.h"
-#include "app/ui/page_binder.h"
+#include "core/ops/view_model.h"
+#include "core/ui/page_binder.h"
 
 namespace ondrel {
 namespace {

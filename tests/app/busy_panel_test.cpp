@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "app/ops/busy_panel.h"
-#include "app/ops/dialog_panel.h"
+#include "core/ops/busy_panel.h"
+#include "core/ops/dialog_panel.h"
 #include "support/app_fixture.h"
 
 namespace ondrel {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app/ops/view_model.h"
+#include "core/ops/view_model.h"
 
 namespace ondrel {
 namespace {

@@ -13,7 +13,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "support/app_fixture.h"
 #include "support/cli_environment.h"
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "app/ops/single_instance.h"
+#include "core/ops/single_instance.h"
 #include "cli_run.h"
 #include "config/config_container.h"
 #include "config/site_config.h"

@@ -7,7 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "support/app_fixture.h"
 #include "support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config_handlers.h"
 #include "demo_unit.h"
 #include "logs/log_file_format.h"

@@ -2,6 +2,8 @@
 // order of log-on and selection check, the messages, and the clean-up on every way out.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "alerts/ops/device_tests.h"
 #include "link/link_fixture.h"
 #include "link/reply_codes.h"
@@ -171,6 +173,24 @@ TEST_F(DeviceTestsTest, NoSelectionTellsTheOperatorEitherBeforeOrAfterLogOn) {
         EXPECT_TRUE(app.op.messages[0].text.startsWith(k.message_start)) << app.op.messages[0].text.toStdString();
         EXPECT_EQ(requests_of(cmd::kLogOn).size(), k.logs_on_first ? 1u : 0u);
         EXPECT_TRUE(requests_of(kDeviceTestCommand).empty());
+        expect_cleaned_up();
+    }
+}
+
+// Each page's "Test" button runs its own test, once: the application connects them as it sets the
+// pages up.
+TEST_F(DeviceTestsTest, EachTestButtonRunsItsTestOnce) {
+    const std::pair<const char*, const char*> cases[] = {{"btn_test_eac", "Test EAC Server Failed "},
+                                                         {"btn_test_prismet", "Test Prismet Failed "},
+                                                         {"btn_test_scte18", "Test SCTE-18 Device Failed "},
+                                                         {"btn_test_ipgpo", "Test IP Swich Failed "}};
+    for (const char* grid : {"list_dvs168", "list_vision_devices", "list_scte18", "list_ipgpo"}) select(grid, -1);
+    for (const auto& [button, title] : cases) {
+        SCOPED_TRACE(button);
+        app.op.messages.clear();
+        c(button).click();
+        ASSERT_EQ(app.op.messages.size(), 1u);
+        EXPECT_EQ(app.op.messages[0].title, title);
         expect_cleaned_up();
     }
 }

@@ -11,7 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/main_info.h"
 #include "config/site_config.h"
 #include "config_handlers.h"

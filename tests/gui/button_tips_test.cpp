@@ -9,7 +9,7 @@
 #include "alerts/ops/cap_sender.h"
 #include "alerts/ops/encoder_ops.h"
 #include "alerts/ops/terminal_ops.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "firmware/ops/burn_firmware.h"
 #include "firmware/ops/flash_page_ops.h"
 #include "firmware/ops/upgrade_ops.h"

@@ -8,7 +8,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/main_info.h"
 #include "config/site_config.h"
 #include "fleet/ui/fleet_window.h"

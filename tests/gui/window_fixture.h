@@ -16,7 +16,7 @@
 #include "app/ops/operation_notices.h"
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
-#include "app/ui/message_dialog.h"
+#include "core/ui/message_dialog.h"
 #include "config_handlers.h"
 #include "link/link_fixture.h"
 #include "logs/ops/log_ops.h"

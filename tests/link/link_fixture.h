@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "link/ops/link_session.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"

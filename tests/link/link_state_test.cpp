@@ -5,6 +5,7 @@
 #include "app/ops/operation_notices.h"
 #include "link_fixture.h"
 #include "support/test_clock.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 
@@ -51,7 +52,7 @@ const StateCase kStateCases[] = {
      {S::Connecting, S::Connected}, 2},
     {"an operation connects, logs on, logs off and drops the TCP link", false, false,
      [](AppContext& ctx, quint16) {
-         UnitOperation op(ctx, "Reading");
+         UnitOperation op(ctx, "Reading", save_changed_blocks);
          ASSERT_TRUE(op.ready());
      },
      {S::Connecting, S::Connected, S::LoggedOn, S::Connected, S::Closed}, 0},

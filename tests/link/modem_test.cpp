@@ -1,7 +1,7 @@
 // The AT modem in front of the unit: dialling, the call's data, hanging up, failures and cancel.
 #include <chrono>
 
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "link_fixture.h"
 #include "support/test_clock.h"
 

@@ -6,6 +6,7 @@
 
 #include "link/frames.h"
 #include "link_fixture.h"
+#include "sites/ops/site_ops.h"
 #include "support/test_clock.h"
 
 namespace ondrel {
@@ -149,7 +150,7 @@ TEST_F(Serial, MissingDeviceGivesTheOpenFailureOnly) {
     connect_unit(ctx(), settings);
     EXPECT_EQ(st().link.state, LinkState::Closed);
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         EXPECT_FALSE(op.ready());
     }
     ASSERT_EQ(titles(), (std::vector<QString>{kCommErrorTitle, kCommErrorTitle}));

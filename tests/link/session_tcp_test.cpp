@@ -1,11 +1,12 @@
 // The connection session over TCP against the stand-in unit.
 #include <chrono>
 
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "config/ip_text.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link_fixture.h"
+#include "sites/ops/site_ops.h"
 #include "support/test_clock.h"
 
 namespace ondrel {
@@ -202,7 +203,7 @@ TEST_F(Tcp, OperationPatternFromTheConnectButton) {
     c("btn_connect").click();
     ASSERT_TRUE(st().link.linked());
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         ASSERT_TRUE(op.ready());
         EXPECT_EQ(op.session(), 1000);
         EXPECT_FALSE(c("pgcMain").enabled());
@@ -219,7 +220,7 @@ TEST_F(Tcp, OperationPatternFromTheConnectButton) {
     // A refused log-on ends the operation, which still cleans up.
     c("edit_comm_password").setText("0000");
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         EXPECT_FALSE(op.ready());
     }
     EXPECT_TRUE(c("pgcMain").enabled());
@@ -239,7 +240,7 @@ TEST_F(Tcp, GivenSettingsReachTheUnitAndLeaveThePageAlone) {
     given.password = "1234";
     give_link_settings(ctx(), given);
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         EXPECT_TRUE(op.ready());
         EXPECT_EQ(op.session(), 1000);
         // Dropped under the operation, the link reopens at the given address.
@@ -275,7 +276,7 @@ TEST_F(Tcp, OperationReportsToItsView) {
     tcp_unit();
     c("edit_comm_password").setText("1234");
     {
-        UnitOperation op(ctx(), "Reading", true, &view);
+        UnitOperation op(ctx(), "Reading", save_changed_blocks, true, &view);
         EXPECT_TRUE(op.ready());
         EXPECT_EQ(view.seen, std::vector<QString>{"holding Reading"});
         EXPECT_FALSE(c("pnlULoad").visible());
@@ -286,7 +287,7 @@ TEST_F(Tcp, OperationReportsToItsView) {
     view.seen.clear();
     c("spin_comm_tcp_port").setPosition(1);  // nothing listens there
     {
-        UnitOperation op(ctx(), "Reading", true, &view);
+        UnitOperation op(ctx(), "Reading", save_changed_blocks, true, &view);
         EXPECT_FALSE(op.holding());
     }
     EXPECT_TRUE(view.seen.empty());

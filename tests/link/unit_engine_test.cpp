@@ -7,7 +7,7 @@
 #include "link/frames.h"
 #include "link/reply_codes.h"
 #include "link/reply_parser.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "sim_host.h"
 #include "sim_modem.h"
 #include "support/app_fixture.h"

@@ -1,6 +1,7 @@
 // A unit that answers the probe but not the version query: the connect fails with a message, the
 // site's board information keeps what it held, and no operation goes on to log on.
 #include "link_fixture.h"
+#include "sites/ops/site_ops.h"
 #include "support/test_clock.h"
 
 namespace ondrel {
@@ -44,7 +45,7 @@ TEST_P(SilentVersionQuery, FailsTheConnectAndStopsTheOperation) {
 
     engine().clear_requests();
     {
-        UnitOperation op(ctx(), "Reading");
+        UnitOperation op(ctx(), "Reading", save_changed_blocks);
         EXPECT_FALSE(op.ready());
     }
     for (const auto& request : engine().requests())

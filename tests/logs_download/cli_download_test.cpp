@@ -2,7 +2,7 @@
 // unit served by this test's event loop.
 #include <QProcess>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "log_fixture.h"
 
 namespace ondrel {

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "bootloader_handlers.h"
 #include "firmware/firmware_image.h"
 #include "log_fixture.h"

@@ -249,7 +249,7 @@ TEST(Sites, StartingAndSwitchingWithoutChangesRewritesNothing) {
     f.c("edit_comm_password").setText("pw");
     store_comm_settings(*f.ctx);
     switch_site(*f.ctx, "Alpha");
-    const std::string root = f.ctx->folders.root_config_file(), site = f.ctx->state.site_config_file;
+    const std::string root = root_config_file(f.ctx->folders), site = f.ctx->state.site_config_file;
     const Bytes root_before = testing::read_bytes(root), site_before = testing::read_bytes(site);
     f.restart();
     switch_site(*f.ctx, "Alpha");
@@ -294,7 +294,7 @@ TEST(Sites, CommSettingsAreRememberedInTheRootFile) {
     EXPECT_TRUE(f.ctx->cfg().config_changed);
     EXPECT_TRUE(save_changed_blocks(*f.ctx));
     SiteConfig root;
-    ASSERT_TRUE(root.load(f.ctx->folders.root_config_file()));
+    ASSERT_TRUE(root.load(root_config_file(f.ctx->folders)));
     EXPECT_EQ(ip_to_text(root.main_info.ip_address), "192.168.7.20");
     EXPECT_EQ(root.main_info.tcp_port, 6000);
     EXPECT_EQ(root.main_info.password, "pw");

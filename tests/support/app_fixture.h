@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <memory>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "support/scripted_operator.h"
 #include "support/temp_folder.h"
 

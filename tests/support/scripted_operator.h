@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ops/operator.h"
+#include "core/ops/operator.h"
 
 namespace ondrel::testing {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/ops/event_pump_skip.h"
-#include "app/ticks.h"
+#include "core/ops/event_pump_skip.h"
+#include "core/ticks.h"
 #include "unit_engine.h"
 
 namespace ondrel::testing {

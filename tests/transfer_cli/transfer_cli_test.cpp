@@ -7,7 +7,7 @@
 #include <QProcessEnvironment>
 #include <chrono>
 
-#include "app/ops/single_instance.h"
+#include "core/ops/single_instance.h"
 #include "config_handlers.h"
 #include "link/link_fixture.h"
 #include "sites/ops/site_ops.h"

@@ -8,8 +8,8 @@
 
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
-#include "app/ui/message_dialog.h"
-#include "app/ui/widget_operator.h"
+#include "core/ui/message_dialog.h"
+#include "core/ui/widget_operator.h"
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
 #include "pages/ui/endec_editor_dialog.h"

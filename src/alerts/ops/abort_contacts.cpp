@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "link/frames.h"
 #include "link/reply_parser.h"

@@ -4,12 +4,17 @@
 
 #include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
-#include "app/ops/event_pump.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/session_state.h"
 #include "config/ip_text.h"
 #include "pages/ops/modal_editor.h"
 
 namespace ondrel {
+
+AbortUnits& abort_units(AppContext& ctx) { return session_state<AbortUnits>(ctx); }
+
 namespace {
 
 const EditorPanel kEntryPanel{"panel_endec_entry", "btn_endec_accept", "btn_endec_cancel"};
@@ -20,7 +25,7 @@ using text::local8::q;
 // The list slot of the grid's selected row, or -1 when the row holds no entry.
 int selected_entry(AppContext& ctx) {
     const int row = ctx.c("grid_endecs").itemIndex();
-    return row >= 0 && static_cast<std::size_t>(row) < ctx.state.abort_units.count() ? row : -1;
+    return row >= 0 && static_cast<std::size_t>(row) < abort_units(ctx).list.count() ? row : -1;
 }
 
 void show_entry(AppContext& ctx, const AbortUnit& u) {
@@ -38,7 +43,7 @@ std::optional<AbortUnit> entry_from_dialog(AppContext& ctx, int editing) {
     if (ip_text.isEmpty() || port <= 0 || port > 65535) return std::nullopt;
     const auto ip = ip_from_text(ip_text.toStdString());
     if (!ip || !ip_is_valid_device_address(*ip)) return std::nullopt;
-    if (ctx.state.abort_units.find_address(*ip, editing) >= 0) return std::nullopt;
+    if (abort_units(ctx).list.find_address(*ip, editing) >= 0) return std::nullopt;
     AbortUnit u;
     u.ip = *ip;
     u.port = static_cast<std::uint16_t>(port);
@@ -61,7 +66,7 @@ std::string abort_list_file(const AppContext& ctx) { return abort_list_path(ctx.
 void refresh_endecs_grid(AppContext& ctx) {
     Component& grid = ctx.c("grid_endecs");
     grid.setColumns({"", "Encoder/Decoder Name", "IP Address", "Port"});
-    const AbortList& list = ctx.state.abort_units;
+    const AbortList& list = abort_units(ctx).list;
     QStringList rows;
     for (std::size_t i = 0; i < list.count(); ++i) {
         const AbortUnit u = list.unit(i);
@@ -75,10 +80,10 @@ void refresh_endecs_grid(AppContext& ctx) {
 }
 
 void load_abort_unit_list(AppContext& ctx) {
-    AbortList& list = ctx.state.abort_units;
+    AbortList& list = abort_units(ctx).list;
     list.read_file(abort_list_file(ctx));
     list.recount();
-    ctx.state.abort_units_changed = false;
+    abort_units(ctx).changed = false;
     // The operator hears of a damaged list at once; the file is left as it is.
     if (!list.reading().whole && ctx.op)
         ctx.op->message("The Encoder/Decoder list " + q(abort_list_damage_text(abort_list_file(ctx), list.reading())) +
@@ -87,8 +92,8 @@ void load_abort_unit_list(AppContext& ctx) {
 }
 
 bool save_abort_unit_list(AppContext& ctx) {
-    if (!ctx.state.abort_units_changed) return true;
-    AbortList& list = ctx.state.abort_units;
+    if (!abort_units(ctx).changed) return true;
+    AbortList& list = abort_units(ctx).list;
     list.recount();
     const std::string path = abort_list_file(ctx);
     // A file that was not read whole is written over only when the operator says so; a copy stays.
@@ -106,7 +111,7 @@ bool save_abort_unit_list(AppContext& ctx) {
                             Operator::Icon::Error);
         return false;
     }
-    ctx.state.abort_units_changed = false;
+    abort_units(ctx).changed = false;
     return true;
 }
 
@@ -161,7 +166,7 @@ void click_show_abort_utility(AppContext& ctx, bool open) {
         ctx.c("panel_endec_abort").setVisible(true);
         return;
     }
-    if (ctx.state.abort_units_changed) {
+    if (abort_units(ctx).changed) {
         ctx.c("lblWait").setCaption(kAbortUpdatingText);
         ctx.c("Tondrel_dialog_wnd").setVisible(true);
         save_abort_unit_list(ctx);
@@ -172,7 +177,7 @@ void click_show_abort_utility(AppContext& ctx, bool open) {
 
 void click_add_endec(AppContext& ctx, bool edit) {
     declare_abort_components(ctx.vm);
-    AbortList& list = ctx.state.abort_units;
+    AbortList& list = abort_units(ctx).list;
     int editing = -1;
     if (edit) {
         editing = selected_entry(ctx);
@@ -199,7 +204,7 @@ void click_add_endec(AppContext& ctx, bool edit) {
     }
     const AbortUnit held = editing >= 0 ? before : AbortUnit{};
     if (editing < 0 || held.ip != accepted->ip || held.port != accepted->port || held.name != accepted->name) {
-        ctx.state.abort_units_changed = true;
+        abort_units(ctx).changed = true;
         ctx.c("grid_endecs").setItemIndex(stored);
         refresh_endecs_grid(ctx);
     }
@@ -208,8 +213,8 @@ void click_add_endec(AppContext& ctx, bool edit) {
 void click_delete_endec(AppContext& ctx) {
     declare_abort_components(ctx.vm);
     const int index = selected_entry(ctx);
-    if (index < 0 || !ctx.state.abort_units.remove(static_cast<std::size_t>(index))) return;
-    ctx.state.abort_units_changed = true;
+    if (index < 0 || !abort_units(ctx).list.remove(static_cast<std::size_t>(index))) return;
+    abort_units(ctx).changed = true;
     refresh_endecs_grid(ctx);
 }
 

@@ -6,8 +6,9 @@
 
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
-#include "app/ops/event_pump.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
@@ -45,7 +46,7 @@ QString contacting_text(const AbortUnit& u) {
 
 // The entries [first, last] of the run, or false with the operator told why there are none.
 bool choose_range(AppContext& ctx, std::size_t& first, std::size_t& last) {
-    AbortList& list = ctx.state.abort_units;
+    AbortList& list = abort_units(ctx).list;
     list.recount();
     bool found = false;
     if (ctx.c("radio_btns_abort_dev").itemIndex() == 1) {
@@ -73,7 +74,7 @@ AbortRunLimits& abort_run_limits() {
 bool run_system_wide_abort(AppContext& ctx, bool abort, std::size_t first, std::size_t last,
                            std::vector<AbortUnitResult>* results) {
     AppState& st = ctx.state;
-    AbortList& list = st.abort_units;
+    AbortList& list = abort_units(ctx).list;
     Component& dialog = ctx.c("Tondrel_dialog_wnd");
     Component& wait_text = ctx.c("lblWait");
     Component& cancel = ctx.c("btnEXT");

@@ -12,9 +12,18 @@
 
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "alerts/abort_list.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
+
+// The units the system-wide abort walks, and whether they changed since they were saved; one per
+// context, kept beside the utility's components.
+struct AbortUnits {
+    AbortList list;
+    bool changed = false;
+};
+AbortUnits& abort_units(AppContext& ctx);
 
 inline const QString kAbortListFullMessage = "A maximum of 1024 Encoder/Decoder's are supported.";
 inline const QString kAbortListFullTitle = "Maximum Encoder/Decoders Error";

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "alerts/ops/cap_message.h"
-#include "app/ops/busy_panel.h"
-#include "app/ops/event_pump.h"
-#include "app/ticks.h"
+#include "core/ops/busy_panel.h"
+#include "core/ops/event_pump.h"
+#include "core/ticks.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "alerts/cap_record.h"
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "pages/ops/audio_upload.h"
 
 namespace ondrel {

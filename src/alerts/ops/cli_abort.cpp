@@ -18,11 +18,11 @@
 #include "alerts/abort_list.h"
 #include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
-#include "app/ops/app_context.h"
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
-#include "app/ops/startup.h"
+#include "core/ops/app_context.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
+#include "core/ops/app_folder.h"
 #include "config/file_io.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
@@ -251,7 +251,7 @@ int abort_all(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     ctx->op = &op;
     set_app_folder(*ctx, folder);
     declare_abort_components(ctx->vm);
-    AbortList& list = ctx->state.abort_units;
+    AbortList& list = abort_units(*ctx).list;
     const std::string file = abort_list_file(*ctx);
     list.read_file(file);
     list.recount();

@@ -9,8 +9,8 @@
 
 #include "alerts/ops/cap_message.h"
 #include "alerts/ops/cap_sender.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "config/file_io.h"
 #include "pages/ops/audio_upload.h"
 

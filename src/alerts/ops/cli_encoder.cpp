@@ -9,8 +9,8 @@
 #include "alerts/encoder_header.h"
 #include "alerts/ops/cli_alert_args.h"
 #include "alerts/ops/encoder_actions.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "config/location_table.h"
 
 namespace ondrel {

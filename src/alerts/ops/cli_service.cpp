@@ -6,8 +6,8 @@
 #include "alerts/ops/cli_alert_args.h"
 #include "alerts/ops/terminal_ops.h"
 #include "alerts/ops/unit_command.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 

@@ -2,8 +2,8 @@
 #include <ostream>
 
 #include "alerts/ops/device_tests.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "pages/ops/device_editors.h"
 #include "pages/ops/pages.h"
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
 #include "link/ops/unit_operation.h"
 #include "pages/ops/device_editors.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {
@@ -40,7 +42,7 @@ const TestTexts kIpSwitchTexts{"list_ipgpo", "Test IP Swich Failed ", "An error 
 // check their selection first; any session number above 0 is taken.
 class TestRun {
 public:
-    TestRun(AppContext& ctx) : ctx_(ctx), op_(ctx, kWaitText, false) {}
+    TestRun(AppContext& ctx) : ctx_(ctx), op_(ctx, kWaitText, save_changed_blocks, false) {}
     ~TestRun() {
         if (session_ > 0 && ctx_.state.link.linked()) log_off(ctx_, session_);
     }
@@ -164,5 +166,22 @@ bool click_test_eac(AppContext& ctx) { return test_device(ctx, shown_request(ctx
 bool click_test_scte18(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::Scte18)); }
 bool btn_test_prismetClick(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::Vision)); }
 bool click_test_ipgpo(AppContext& ctx) { return test_device(ctx, shown_request(ctx, TestedDevice::IpSwitch)); }
+
+namespace {
+struct DeviceTestsWired {
+    bool done = false;
+};
+}  // namespace
+
+void wire_device_tests(AppContext& ctx) {
+    bool& wired = session_state<DeviceTestsWired>(ctx).done;
+    if (wired) return;
+    wired = true;
+    AppContext* c = &ctx;
+    QObject::connect(&ctx.c("btn_test_eac"), &Component::clicked, &ctx.vm, [c] { click_test_eac(*c); });
+    QObject::connect(&ctx.c("btn_test_scte18"), &Component::clicked, &ctx.vm, [c] { click_test_scte18(*c); });
+    QObject::connect(&ctx.c("btn_test_prismet"), &Component::clicked, &ctx.vm, [c] { btn_test_prismetClick(*c); });
+    QObject::connect(&ctx.c("btn_test_ipgpo"), &Component::clicked, &ctx.vm, [c] { click_test_ipgpo(*c); });
+}
 
 }  // namespace ondrel

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
 #include "link/command_codes.h"
 
@@ -39,7 +39,9 @@ bool test_device(AppContext& ctx, const DeviceTestRequest& request);
 // The grid a list's devices are shown in.
 const char* device_test_grid(TestedDevice device);
 
-// The "Test" buttons; each tests the device selected in its page's list.
+// The "Test" buttons; each tests the device selected in its page's list. wire_device_tests connects
+// them once per context, after the pages are set up.
+void wire_device_tests(AppContext& ctx);
 bool click_test_eac(AppContext& ctx);
 bool click_test_scte18(AppContext& ctx);
 bool btn_test_prismetClick(AppContext& ctx);

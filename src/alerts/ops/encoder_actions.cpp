@@ -4,7 +4,7 @@
 
 #include "alerts/encoder_header.h"
 #include "alerts/ops/unit_command.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alerts/alert_commands.h"
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

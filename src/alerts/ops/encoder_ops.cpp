@@ -6,8 +6,9 @@
 #include "alerts/alert_commands.h"
 #include "alerts/encoder_header.h"
 #include "alerts/ops/unit_command.h"
-#include "app/ops/qt_text.h"
-#include "app/ops/session_state.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/session_state.h"
+#include "core/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 

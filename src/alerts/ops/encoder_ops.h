@@ -15,7 +15,7 @@
 #include <QStringList>
 
 #include "alerts/ops/encoder_actions.h"
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

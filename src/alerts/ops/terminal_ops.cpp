@@ -5,8 +5,9 @@
 
 #include "alerts/alert_commands.h"
 #include "alerts/ops/unit_command.h"
-#include "app/ops/qt_text.h"
-#include "app/ops/session_state.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/session_state.h"
+#include "core/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "alerts/alert_commands.h"
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

@@ -1,8 +1,9 @@
 #include "alerts/ops/unit_command.h"
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {
@@ -10,7 +11,7 @@ using text::latin1::q;
 }  // namespace
 
 UnitCommand::UnitCommand(AppContext& ctx, LogOn log_on, const QString& busy_text)
-    : ctx_(ctx), op_(ctx, busy_text.isEmpty() ? q(kWaitText) : busy_text, log_on == WithLogOn) {}
+    : ctx_(ctx), op_(ctx, busy_text.isEmpty() ? q(kWaitText) : busy_text, save_changed_blocks, log_on == WithLogOn) {}
 
 bool UnitCommand::send(CommandCode code, const Bytes& payload, int retries, int timeout_ms, std::int32_t lowest_code) {
     const auto session = static_cast<std::uint32_t>(op_.session());

@@ -7,7 +7,7 @@
 #include <QString>
 #include <string_view>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
 #include "link/command_codes.h"
 #include "link/ops/session.h"

@@ -13,10 +13,12 @@
 #include <stdexcept>
 #include <sstream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/event_pump_skip.h"
-#include "app/ticks.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/event_pump_skip.h"
+#include "core/ticks.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
 
 namespace {
 

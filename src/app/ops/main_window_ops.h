@@ -1,7 +1,7 @@
 // Handlers of the main window itself: page changes, the changed-configuration notice and the About panel.
 #pragma once
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ops/operator.h"
+#include "core/ops/operator.h"
 #include "link/ops/link_session.h"
 
 namespace ondrel {

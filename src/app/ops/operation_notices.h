@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

@@ -11,8 +11,9 @@
 #include <limits>
 
 #include "alerts/ops/abort_utility.h"
+#include "alerts/ops/device_tests.h"
 #include "alerts/ops/encoder_ops.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "config/board_info.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
@@ -23,8 +24,6 @@
 #include "sites/site_names.h"
 
 namespace ondrel {
-
-void (*program_configuration_hook)(AppContext& ctx) = nullptr;
 
 namespace {
 
@@ -104,26 +103,12 @@ QStringList about_lines(const BoardInfoBlock& b, const MainInfoBlock& m) {
 
 }  // namespace
 
-void set_app_folder(AppContext& ctx, const QString& app_folder) {
-    QString folder = QDir(app_folder).absolutePath();
-    if (!folder.endsWith('/')) folder += '/';
-    ctx.folders.app_folder = folder.toStdString();
-    ctx.folders.configs_folder = ctx.folders.app_folder + "Configs/";
-    ctx.folders.logs_folder = ctx.folders.app_folder + "Logs/";
-}
-
 void apply_debug_mode(AppContext& ctx, bool debug) {
     ctx.state.debug_mode = debug;
     ctx.state.demo_mode = ctx.state.gui_loading ? (debug || ctx.state.demo_mode) : debug;
     for (const char* name : kDebugOnlyControls) ctx.c(name).setVisible(debug);
     // The CAP debug panel opens only from its debug-mode button and goes with it.
     if (!debug && ctx.vm.has("panel_cap_debug")) ctx.c("panel_cap_debug").setVisible(false);
-}
-
-void show_config_changed_notice(AppContext& ctx, bool visible) {
-    auto& notice = ctx.c("panel_config_changed");
-    notice.setCaption(kUploadNotice);
-    notice.setVisible(visible);
 }
 
 void build_pages(AppContext& ctx, bool setup) {
@@ -149,6 +134,7 @@ void build_pages(AppContext& ctx, bool setup) {
         ctx.c("Tondrel_wnd").setProperty("HintHidePause", 10000);
         fill_encoder_event_list(ctx);
         set_up_pages(ctx);
+        wire_device_tests(ctx);
         for (const char* panel : kUtilityPanels)
             if (ctx.vm.has(panel)) ctx.c(panel).setVisible(false);
     }
@@ -242,5 +228,16 @@ void form_destroy(AppContext& ctx) {
     save_changed_blocks(ctx);
     save_abort_unit_list_at_exit(ctx);
 }
+
+namespace {
+// The folders below the application start, end and refill contexts through these.
+const bool hooks_installed = [] {
+    AppHooks& hooks = app_hooks();
+    hooks.form_create = form_create;
+    hooks.form_destroy = form_destroy;
+    hooks.build_pages = build_pages;
+    return true;
+}();
+}  // namespace
 
 }  // namespace ondrel

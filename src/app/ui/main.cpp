@@ -8,15 +8,15 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "app/ops/operation_notices.h"
-#include "app/ops/single_instance.h"
+#include "core/ops/single_instance.h"
 #include "app/ops/startup.h"
 #include "app/ui/main_window.h"
-#include "app/ui/message_dialog.h"
+#include "core/ui/message_dialog.h"
 #include "alerts/ops/encoder_ops.h"
 #include "alerts/ops/terminal_ops.h"
-#include "app/ui/widget_operator.h"
+#include "core/ui/widget_operator.h"
 #include "firmware/ops/burn_firmware.h"
 #include "firmware/ops/flash_page_ops.h"
 #include "firmware/ops/upgrade_ops.h"

@@ -15,9 +15,9 @@
 
 #include "app/ops/main_window_ops.h"
 #include "app/ops/startup.h"
-#include "app/ui/binding.h"
+#include "core/ui/binding.h"
 #include "pages/ui/pages.h"
-#include "app/ui/page_binder.h"
+#include "core/ui/page_binder.h"
 #include "pages/ops/settings_page.h"
 #include "ui_about_panel.h"
 

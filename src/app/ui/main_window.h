@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QSize>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 class QTabWidget;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/firmware_image.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
-#include "link/link_settings.h"
+#include "core/link_settings.h"
 
 namespace ondrel {
 

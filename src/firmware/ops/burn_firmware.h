@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "firmware/ops/card_ftp.h"
 #include "firmware/srecord.h"
 

@@ -2,7 +2,7 @@
 // newer ones under its own name; after the upload the card is given time to install it.
 #include <QFileInfo>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "firmware/ops/bootloader_ops.h"
 #include "firmware/ops/burn_firmware.h"
 #include "firmware/ops/burn_firmware_steps.h"

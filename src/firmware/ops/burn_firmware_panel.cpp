@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/ops/component_declarations.h"
+#include "core/ops/component_declarations.h"
 #include "firmware/ops/burn_firmware.h"
 #include "firmware/ops/burn_firmware_steps.h"
 

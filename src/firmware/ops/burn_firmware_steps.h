@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QString>
 
-#include "app/ops/app_context.h"
-#include "app/ops/busy_panel.h"
+#include "core/ops/app_context.h"
+#include "core/ops/busy_panel.h"
 #include "firmware/firmware_package.h"
 
 namespace ondrel::burn {

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <ostream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/firmware_package.h"
 #include "firmware/ops/bootloader_ops.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
 #include "config/file_io.h"
 #include "firmware/firmware_package.h"
 #include "firmware/ops/package_ops.h"

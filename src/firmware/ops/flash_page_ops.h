@@ -16,7 +16,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "firmware/srecord.h"
 
 namespace ondrel {

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "firmware/firmware_package.h"
 
 namespace ondrel {

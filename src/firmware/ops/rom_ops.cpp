@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "app/ops/dialog_panel.h"
+#include "core/ops/dialog_panel.h"
 #include "firmware/ops/flash_page_ops.h"
 #include "firmware/ops/srecord_file.h"
 #include "firmware/srecord.h"

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "config/ip_text.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/upgrade_internal.h"

@@ -1,6 +1,6 @@
 // Beyond the guided steps: keeping the unit's configuration and log before anything is programmed,
 // and checking afterwards that the unit really runs what was programmed.
-#include "app/ops/caution.h"
+#include "core/ops/caution.h"
 #include "config/ip_text.h"
 #include "firmware/ops/upgrade_internal.h"
 #include "firmware/upgrade_plan.h"

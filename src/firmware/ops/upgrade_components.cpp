@@ -1,8 +1,8 @@
 // The upgrade panel's components, its state, and the helpers its sources share.
 #include <algorithm>
 
-#include "app/ops/component_declarations.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/component_declarations.h"
+#include "core/ops/event_pump.h"
 #include "config/ip_text.h"
 #include "firmware/ops/upgrade_internal.h"
 #include "firmware/upgrade_plan.h"

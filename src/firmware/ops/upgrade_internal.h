@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "firmware/firmware_package.h"
 #include "firmware/ops/bootloader_ops.h"
 #include "firmware/ops/upgrade_ops.h"

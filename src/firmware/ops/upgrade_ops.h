@@ -21,7 +21,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "firmware/ops/card_ftp.h"
 #include "firmware/firmware_package.h"
 

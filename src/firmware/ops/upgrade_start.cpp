@@ -1,8 +1,7 @@
 // Opening and leaving the upgrade panel: "Upgrade Firmware" reads the unit's versions and opens the
 // package; the CANCEL and OKAY buttons disconnect and close it; "Select Com Port" chooses the port.
-#include "app/ops/event_pump.h"
-#include "app/ops/dialog_panel.h"
-#include "app/ops/startup.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/dialog_panel.h"
 #include "firmware/bootloader_commands.h"
 #include "firmware/ops/package_ops.h"
 #include "firmware/ops/upgrade_internal.h"

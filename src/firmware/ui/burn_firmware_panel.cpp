@@ -3,7 +3,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "app/ui/page_binder.h"
+#include "core/ui/page_binder.h"
 #include "ui_panel_burn_firmware.h"
 
 namespace ondrel::ui {

@@ -2,7 +2,7 @@
 // page and binds its widgets to the view model.
 #pragma once
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 class QWidget;
 

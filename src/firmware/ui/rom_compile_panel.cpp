@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/binding.h"
+#include "core/ui/binding.h"
 
 namespace ondrel::ui {
 

@@ -2,7 +2,7 @@
 // S-record files, the prompt and its "OK" / "CANCEL" buttons, bound to the view model.
 #pragma once
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 class QDialog;
 

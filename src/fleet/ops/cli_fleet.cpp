@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <ostream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "fleet/fleet_report.h"
 #include "fleet/ops/fleet_run.h"
 #include "fleet/ops/fleet_sites.h"

@@ -4,8 +4,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/ops/cli_site_run.h"
-#include "app/ops/startup.h"
+#include "core/ops/cli_site_run.h"
+#include "core/ops/app_folder.h"
+#include "core/ops/app_hooks.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
 #include "logs/ops/log_ops.h"
@@ -36,7 +37,7 @@ SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& 
         // rewrites the root file: one context of this process at a time.
         std::lock_guard<std::recursive_mutex> folder(root_config_file_mutex());
         set_app_folder(*ctx, app_folder);
-        form_create(*ctx);
+        app_hooks().form_create(*ctx);
         switch_site(*ctx, site);
     }
     const bool ok = operation(*ctx);
@@ -50,7 +51,7 @@ SiteRunOutcome run_site_operation(const QString& app_folder, const std::string& 
     }
     close_links(*ctx);
     std::lock_guard<std::recursive_mutex> folder(root_config_file_mutex());
-    form_destroy(*ctx);
+    app_hooks().form_destroy(*ctx);
     return r;
 }
 

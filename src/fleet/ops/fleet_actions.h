@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "fleet/fleet_site.h"
 
 namespace ondrel {

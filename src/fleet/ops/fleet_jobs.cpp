@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 
 namespace ondrel {
 namespace {

@@ -8,7 +8,7 @@
 #include <deque>
 #include <memory>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "config/board_info.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "config/config_container.h"
 #include "config/file_io.h"
 #include "fleet/ops/fleet_actions.h"
@@ -23,7 +23,7 @@ constexpr int kMaxActionsAtOnce = 64;
 std::string root_config_file_of(const QString& app_folder) {
     AppFolders folders;
     folders.app_folder = app_folder.toStdString();
-    return folders.root_config_file();
+    return root_config_file(folders);
 }
 
 }  // namespace

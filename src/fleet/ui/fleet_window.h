@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "fleet/fleet_site.h"
 #include "fleet/ops/fleet_query.h"
 

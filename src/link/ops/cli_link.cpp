@@ -6,8 +6,8 @@
 #include <optional>
 #include <ostream>
 
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "link/comm_device.h"
 #include "link/frames.h"
 #include "link/ops/cli_transport.h"

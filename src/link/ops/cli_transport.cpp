@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "app/ops/cli_args.h"
+#include "core/ops/cli_args.h"
 #include "config/ip_text.h"
 #include "link/comm_device.h"
 #include "link/ops/serial_ports.h"

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/ops/app_context.h"
-#include "link/link_settings.h"
+#include "core/ops/app_context.h"
+#include "core/link_settings.h"
 
 namespace ondrel {
 

@@ -2,9 +2,10 @@
 // the serial speed search, the unit probe, and the plain TCP connect of the tools that need no probe.
 #include <algorithm>
 
-#include "app/ops/event_pump.h"
-#include "app/ops/qt_text.h"
-#include "app/ops/startup.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/app_texts.h"
 #include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"

@@ -2,7 +2,7 @@
 // port (binary or text frames) or the TCP socket.
 #include <algorithm>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 #include "link/exchange_timeout.h"
 #include "link/com_log.h"
 #include "link/frames.h"

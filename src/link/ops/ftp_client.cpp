@@ -10,7 +10,7 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
-#include "app/ops/idle_skip_hold.h"
+#include "core/ops/idle_skip_hold.h"
 
 namespace ondrel {
 

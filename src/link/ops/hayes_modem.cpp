@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/ops/event_pump.h"
+#include "core/ops/event_pump.h"
 
 namespace ondrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ops/component_declarations.h"
+#include "core/ops/component_declarations.h"
 
 namespace ondrel {
 

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/ops/event_pump.h"
-#include "app/ticks.h"
+#include "core/ops/event_pump.h"
+#include "core/ticks.h"
 #include "link/com_log.h"
 #include "link/ops/session.h"
 #include "link/ops/session_internal.h"

@@ -9,7 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "link/ops/ftp_client.h"
 #include "link/ops/hayes_modem.h"
 #include "link/reply_codes.h"

@@ -1,5 +1,6 @@
 // The unit's link settings: the main page as the window's source (the adapter the "Connect" button
 // and the window's operations read through), and a command's given settings, which take its place.
+#include "config/ip_text.h"
 #include "link/comm_device.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -7,6 +8,9 @@
 
 namespace ondrel {
 namespace {
+
+QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
 
 // The communications device text that selects the settings' transport.
 QString device_text(const LinkSettings& settings) {
@@ -66,6 +70,36 @@ void set_unit_tcp_address(AppContext& ctx, const std::string& host, int port) {
     }
     ctx.c("edit_comm_ip").setText(QString::fromStdString(host));
     ctx.c("spin_comm_tcp_port").setPosition(port);
+}
+
+void show_comm_settings(AppContext& ctx) {
+    const MainInfoBlock& m = ctx.cfg().main_info;
+    ctx.c("edit_comm_device").setText(q(m.comm_device));
+    ctx.c("edit_comm_ip").setText(m.ip_address ? q(ip_to_text(m.ip_address)) : QString());
+    ctx.c("spin_comm_tcp_port").setPosition(m.tcp_port);
+    ctx.c("edit_comm_tel_num").setText(q(m.telephone));
+    ctx.c("edit_comm_password").setText(q(m.password));
+    ctx.c("cb_remember_password").setChecked(m.remember_password());
+}
+
+void store_comm_settings(AppContext& ctx) {
+    MainInfoBlock& m = ctx.cfg().main_info;
+    Bytes before = m.encode_plain(0);
+    if (ctx.c("cb_remember_password").checked()) {
+        m.options |= MainInfoBlock::kOptionRememberPassword;
+        m.password = s(ctx.c("edit_comm_password").text()).substr(0, 31);
+    } else {
+        m.options &= static_cast<std::uint16_t>(~MainInfoBlock::kOptionRememberPassword);
+        m.password.clear();
+    }
+    int port = ctx.c("spin_comm_tcp_port").position();
+    m.tcp_port = static_cast<std::uint16_t>(port > 0 && port <= 65535 ? port : 0);
+    m.telephone = s(ctx.c("edit_comm_tel_num").text()).substr(0, 31);
+    m.ip_address = ip_from_text(s(ctx.c("edit_comm_ip").text().trimmed())).value_or(0);
+    if (!m.changed && m.encode_plain(0) != before) {
+        m.changed = true;
+        ctx.cfg().config_changed = true;
+    }
 }
 
 }  // namespace ondrel

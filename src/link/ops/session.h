@@ -29,9 +29,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/bytes.h"
-#include "link/link_settings.h"
+#include "core/link_settings.h"
 #include "link/ops/unit_operation.h"
 
 namespace ondrel {
@@ -57,6 +57,13 @@ LinkSettings unit_link_settings(AppContext& ctx);
 // Points the unit's TCP address elsewhere (a network card, a boot loader) for the next connect and a
 // reopened link: in a command's given settings, or in the window on the main page.
 void set_unit_tcp_address(AppContext& ctx, const std::string& host, int port);
+// Selects the settings and shows them on the main page (the communications device text, the address
+// or the telephone number), where the operations that read the page take them.
+void show_link_settings(AppContext& ctx, const LinkSettings& settings);
+// Loads the communications fields of the main page from the site's main information block.
+void show_comm_settings(AppContext& ctx);
+// Copies the communications fields of the main page into the main information block.
+void store_comm_settings(AppContext& ctx);
 // Selects the transport from the communications device text of the main information block.
 void apply_comm_device(AppContext& ctx);
 // "SELECT": the operator chooses serial/modem or Ethernet, then the port or modem.

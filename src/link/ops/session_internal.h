@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/ops/app_context.h"
-#include "app/ticks.h"
+#include "core/ops/app_context.h"
+#include "core/ticks.h"
 
 namespace ondrel::session_detail {
 

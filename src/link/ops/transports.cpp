@@ -3,11 +3,14 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "app/ops/dialog_panel.h"
-#include "app/ops/event_pump.h"
-#include "app/ops/qt_text.h"
-#include "app/ops/startup.h"
-#include "app/ticks.h"
+#include "core/ops/dialog_panel.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/qt_text.h"
+#include "core/ticks.h"
+#include "core/ops/dialog_panel.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/app_texts.h"
+#include "core/ticks.h"
 #include "config/ip_text.h"
 #include "link/comm_device.h"
 #include "link/com_log.h"
@@ -16,7 +19,6 @@
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
 #include "link/ops/session_internal.h"
-#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {

@@ -1,6 +1,6 @@
 // The version query at connect time: the unit's versions into the board information record, with the
 // operator's warnings about firmware that is too old or too new.
-#include "app/ops/caution.h"
+#include "core/ops/caution.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
 #include "logs/eas_translation.h"
 #include "logs/log_file_format.h"
 #include "logs/log_record_decoder.h"

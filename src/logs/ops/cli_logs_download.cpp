@@ -6,8 +6,8 @@
 #include <optional>
 #include <ostream>
 
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/log_ops.h"
 

@@ -1,12 +1,13 @@
 // "DOWNLOAD": the unit operation, its busy panel and the choice between the two kinds of download.
 #include <optional>
 
-#include "app/ops/busy_panel.h"
+#include "core/ops/busy_panel.h"
 #include "link/ops/session.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/log_download_steps.h"
 #include "logs/ops/log_ops.h"
 #include "logs/ops/log_ops_shared.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace logs {
@@ -65,7 +66,7 @@ LogDownloadResult click_get_log(AppContext& ctx) { return download_log(ctx, show
 LogDownloadResult download_log(AppContext& ctx, const LogDownloadRequest& request) {
     LogDownloadResult result;
     logs::DownloadPanel download_panel(ctx);
-    UnitOperation op(ctx, logs::q(kLogDownloadBusyText), false);
+    UnitOperation op(ctx, logs::q(kLogDownloadBusyText), save_changed_blocks, false);
     if (!op.ready()) return result;
     BusyPanel& panel = download_panel.show();
     const auto& pages = ViewModel::main_pages();

@@ -6,8 +6,8 @@
 #include <QString>
 #include <string>
 
-#include "app/ops/app_context.h"
-#include "app/ops/busy_panel.h"
+#include "core/ops/app_context.h"
+#include "core/ops/busy_panel.h"
 #include "logs/ops/log_ops.h"
 
 namespace ondrel::logs {

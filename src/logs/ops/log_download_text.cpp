@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ops/startup.h"
+#include "core/ops/app_texts.h"
 #include "link/frames.h"
 #include "link/ops/session.h"
 #include "logs/log_file_format.h"

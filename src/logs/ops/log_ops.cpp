@@ -11,6 +11,7 @@
 #include "link/ops/session.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/log_ops_shared.h"
+#include "sites/ops/site_ops.h"
 
 namespace ondrel {
 namespace {
@@ -91,7 +92,7 @@ void load_log_memo(AppContext& ctx, const QString& path) {
 
 bool btn_erase_log_click(AppContext& ctx) {
     if (!ctx.op || !ctx.op->ask_ok_cancel(q(kEraseLogQuestion), q(kEraseLogTitle))) return false;
-    UnitOperation op(ctx, q(kUploadBusyText), true);
+    UnitOperation op(ctx, q(kUploadBusyText), save_changed_blocks, true);
     if (!op.ready()) return false;
     Bytes reply;
     send_command(ctx, build_binary_frame(kLogEraseCommand, {}, static_cast<std::uint32_t>(op.session()), 0), 0, reply,

@@ -18,8 +18,9 @@
 #include <QString>
 #include <functional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "logs/log_file_format.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

@@ -6,8 +6,9 @@
 #include <QString>
 #include <string_view>
 
-#include "app/ops/app_context.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/app_context.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel::logs {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "logs/log_file_format.h"
 
 namespace ondrel::logs {

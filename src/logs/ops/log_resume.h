@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ops/busy_panel.h"
+#include "core/ops/busy_panel.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/log_record_reader.h"
 

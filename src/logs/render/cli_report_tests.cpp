@@ -9,9 +9,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
+#include "sites/ops/cli_site_choice.h"
 #include "logs/log_file_format.h"
 #include "logs/ops/test_report_ops.h"
 #include "logs/render/test_report_pdf.h"

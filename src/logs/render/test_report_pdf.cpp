@@ -11,7 +11,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "logs/test_report_writers.h"
 
 namespace ondrel {

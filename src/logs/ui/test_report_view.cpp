@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "logs/ops/test_report_ops.h"
 #include "logs/render/test_report_pdf.h"
 #include "logs/test_report_writers.h"

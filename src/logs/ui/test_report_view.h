@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "logs/test_report.h"
 
 class QChart;

@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 
-#include "app/ops/busy_panel.h"
-#include "app/ops/event_pump.h"
+#include "core/ops/busy_panel.h"
+#include "core/ops/event_pump.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"

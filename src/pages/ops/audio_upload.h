@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

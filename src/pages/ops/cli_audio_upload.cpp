@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <ostream>
 
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "pages/ops/audio_upload.h"
 
 namespace ondrel {

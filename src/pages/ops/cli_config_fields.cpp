@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "config/config_container.h"
 #include "pages/ops/pages.h"
 

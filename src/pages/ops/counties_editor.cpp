@@ -1,7 +1,7 @@
 // The Counties page: the county grid, adding counties, choosing the county of license and deleting.
 #include <vector>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "pages/ops/list_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/pages.h"

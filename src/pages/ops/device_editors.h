@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/device_table.h"
 
 namespace ondrel {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

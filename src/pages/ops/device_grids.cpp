@@ -2,8 +2,7 @@
 // pages, and the wiring of the device pages (their editors and their "Test" buttons).
 #include <QVariant>
 
-#include "alerts/ops/device_tests.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "pages/ops/device_editors.h"
 #include "pages/ops/modal_editor.h"
 
@@ -186,11 +185,6 @@ void wire_device_editors(AppContext& ctx) {
     ctx.c("combo_ipgpo_test_type").setLines({"Outputs OFF", "Outputs ON"});
     ctx.c("combo_ipgpo_test_type").setItemIndex(0);
     for (const char* b : {"btn_test_ipgpo", "btn_test_scte18", "btn_test_prismet"}) ctx.c(b).setCaption("Test");
-    AppContext* c = &ctx;
-    QObject::connect(&ctx.c("btn_test_eac"), &Component::clicked, &ctx.vm, [c] { click_test_eac(*c); });
-    QObject::connect(&ctx.c("btn_test_scte18"), &Component::clicked, &ctx.vm, [c] { click_test_scte18(*c); });
-    QObject::connect(&ctx.c("btn_test_prismet"), &Component::clicked, &ctx.vm, [c] { btn_test_prismetClick(*c); });
-    QObject::connect(&ctx.c("btn_test_ipgpo"), &Component::clicked, &ctx.vm, [c] { click_test_ipgpo(*c); });
 }
 
 }  // namespace ondrel

@@ -27,7 +27,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "pages/ops/device_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/settings_page.h"

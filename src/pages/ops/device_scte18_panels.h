@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/scte18.h"
 
 namespace ondrel {

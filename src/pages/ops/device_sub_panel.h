@@ -3,7 +3,7 @@
 // control stays disabled and the dialog visible throughout, as the outer editor holds them.
 #pragma once
 
-#include "app/ops/dialog_panel.h"
+#include "core/ops/dialog_panel.h"
 #include "pages/ops/modal_editor.h"
 
 namespace ondrel {

@@ -2,7 +2,7 @@
 // protocol brings (log-on fields, options, port, token), the per-type limits and the duplicate check.
 #include <algorithm>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "pages/ops/device_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/pages.h"

@@ -2,7 +2,7 @@
 // (system settings block), the EAN/EAT texts, and the event table (events block).
 #include <algorithm>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "pages/ops/pages.h"
 
 namespace ondrel {

@@ -1,7 +1,7 @@
 // The event table of the EAS page and its editor panel.
 #include <algorithm>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "config/event_table.h"
 #include "pages/ops/list_editors.h"
 #include "pages/ops/modal_editor.h"

@@ -1,6 +1,6 @@
 // The General page: system settings, time settings, character generators, telephone and modem, and
 // the unit's network settings.
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "config/time_zones.h"
 #include "pages/ops/pages.h"
 

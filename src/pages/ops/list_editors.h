@@ -1,7 +1,7 @@
 // The list editors of the Counties, EAS (event table) and Users pages.
 #pragma once
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

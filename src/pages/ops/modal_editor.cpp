@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "app/ops/dialog_panel.h"
+#include "core/ops/dialog_panel.h"
 
 namespace ondrel {
 

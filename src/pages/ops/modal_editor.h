@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel {
 

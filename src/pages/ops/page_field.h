@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "config/site_config.h"
 
 namespace ondrel {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "pages/ops/settings_page.h"
 
 namespace ondrel {

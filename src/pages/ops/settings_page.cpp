@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/ops/startup.h"
+#include "core/ops/config_changed_notice.h"
 
 namespace ondrel {
 

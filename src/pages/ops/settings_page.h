@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "pages/ops/page_field.h"
 
 namespace ondrel {

@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "app/ops/qt_text.h"
+#include "core/ops/qt_text.h"
 #include "pages/ops/list_editors.h"
 #include "pages/ops/modal_editor.h"
 #include "pages/ops/pages.h"

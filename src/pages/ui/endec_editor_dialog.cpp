@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/dialog_placement.h"
-#include "app/ui/page_binder.h"
+#include "core/ui/dialog_placement.h"
+#include "core/ui/page_binder.h"
 #include "pages/ui/form_page.h"
 #include "ui_endec_editor.h"
 

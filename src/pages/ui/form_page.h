@@ -11,8 +11,8 @@
 #include <QVariant>
 #include <algorithm>
 
-#include "app/ops/app_context.h"
-#include "app/ui/page_binder.h"
+#include "core/ops/app_context.h"
+#include "core/ui/page_binder.h"
 
 namespace ondrel::ui {
 

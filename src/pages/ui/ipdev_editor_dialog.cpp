@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/ui/dialog_placement.h"
-#include "app/ui/page_binder.h"
+#include "core/ui/dialog_placement.h"
+#include "core/ui/page_binder.h"
 #include "pages/ui/form_page.h"
 #include "ui_ipdev_fips_selection.h"
 #include "ui_ipdev_ipgpo.h"

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 namespace ondrel::ui {
 

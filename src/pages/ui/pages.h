@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 
 class QWidget;
 

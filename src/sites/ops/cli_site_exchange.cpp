@@ -5,10 +5,12 @@
 #include <memory>
 #include <ostream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
-#include "app/ops/startup.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
+#include "sites/ops/cli_site_choice.h"
+#include "core/ops/app_folder.h"
+#include "core/ops/app_hooks.h"
 #include "config/file_io.h"
 #include "config/site_config.h"
 #include "sites/export_path.h"
@@ -103,11 +105,11 @@ int import_site(const std::vector<std::string>& a, std::ostream& out, std::ostre
     op.allowed_defaults = *allowed;
     ctx->op = &op;
     set_app_folder(*ctx, *folder);
-    form_create(*ctx);
+    app_hooks().form_create(*ctx);
     switch_site(*ctx, *site);
     LegacyUpgradeResult units;
     const bool ok = import_config_from(*ctx, file, &units);
-    form_destroy(*ctx);
+    app_hooks().form_destroy(*ctx);
     if (database) return ok || !units.units.empty() ? report_units(args, units, out, err) : kExitFailed;
     if (!ok || op.failure_shown) return kExitFailed;
     out << "imported " << args.positional(0) << " into site \"" << *site << "\"\n";

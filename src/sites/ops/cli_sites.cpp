@@ -6,9 +6,9 @@
 #include <memory>
 #include <ostream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "config/ip_text.h"
 #include "link/ops/cli_transport.h"
 #include "config/site_config.h"

@@ -3,8 +3,9 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "app/ops/qt_text.h"
-#include "app/ops/startup.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/app_hooks.h"
+#include "core/ops/config_changed_notice.h"
 #include "config/config_container.h"
 #include "config/legacy_file.h"
 #include "link/ops/link_session.h"
@@ -12,7 +13,7 @@
 #include "sites/export_path.h"
 #include "sites/legacy_site_db.h"
 #include "sites/ops/site_ops.h"
-#include "transfer/ops/config_transfer.h"
+#include "sites/ops/site_backups.h"
 
 namespace ondrel {
 namespace {
@@ -104,7 +105,7 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
     load_site_file(ctx, site_file);
     cfg.main_info.site_name = name;
     cfg.system_settings.set_site_name(name);
-    build_pages(ctx, false);
+    app_hooks().build_pages(ctx, false);
     apply_comm_device(ctx);
     ctx.state.site_switching = false;
     const bool saved = cfg.save(site_file);

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
 #include "sites/ops/legacy_upgrade.h"
 
 namespace ondrel {

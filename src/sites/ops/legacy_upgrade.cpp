@@ -5,8 +5,9 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "app/ops/event_pump.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/event_pump.h"
 #include "config/config_container.h"
 #include "config/legacy_file.h"
 #include "sites/legacy_site_db.h"

@@ -6,16 +6,20 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "app/ops/dialog_panel.h"
-#include "app/ops/qt_text.h"
+#include "core/ops/dialog_panel.h"
+#include "core/ops/qt_text.h"
+#include "core/ops/dialog_panel.h"
 #include "config/config_block.h"
-#include "app/ops/startup.h"
+#include "core/ops/app_hooks.h"
 #include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "sites/ops/import_export.h"
 #include "sites/site_names.h"
 
 namespace ondrel {
+
+std::string root_config_file(const AppFolders& folders) { return folders.app_folder + kDefaultSiteName + ".cfg"; }
+
 namespace {
 
 using text::local8::q;
@@ -189,7 +193,7 @@ void switch_site(AppContext& ctx, const std::string& name) {
         cfg.system_settings.set_site_name(name);
     }
     // The pages show the new site (the communications fields among them).
-    build_pages(ctx, false);
+    app_hooks().build_pages(ctx, false);
     apply_comm_device(ctx);
     ctx.state.site_switching = false;
     ctx.state.gui_loading = false;
@@ -226,45 +230,15 @@ std::recursive_mutex& root_config_file_mutex() {
 
 bool update_root_config_file(AppContext& ctx) {
     std::lock_guard<std::recursive_mutex> hold(root_config_file_mutex());
-    if (root_file_holds(ctx.folders.root_config_file(), ctx.cfg().main_info)) {
+    if (root_file_holds(root_config_file(ctx.folders), ctx.cfg().main_info)) {
         ctx.cfg().main_info.changed = false;
         return true;
     }
     ConfigFileHandle closed;
     bool keep = ctx.cfg().main_info.changed;
-    bool ok = save_block(ctx.cfg().main_info, closed, ctx.folders.root_config_file(), true);
+    bool ok = save_block(ctx.cfg().main_info, closed, root_config_file(ctx.folders), true);
     if (!ok) ctx.cfg().main_info.changed = keep;
     return ok;
-}
-
-void show_comm_settings(AppContext& ctx) {
-    const MainInfoBlock& m = ctx.cfg().main_info;
-    ctx.c("edit_comm_device").setText(q(m.comm_device));
-    ctx.c("edit_comm_ip").setText(m.ip_address ? q(ip_to_text(m.ip_address)) : QString());
-    ctx.c("spin_comm_tcp_port").setPosition(m.tcp_port);
-    ctx.c("edit_comm_tel_num").setText(q(m.telephone));
-    ctx.c("edit_comm_password").setText(q(m.password));
-    ctx.c("cb_remember_password").setChecked(m.remember_password());
-}
-
-void store_comm_settings(AppContext& ctx) {
-    MainInfoBlock& m = ctx.cfg().main_info;
-    Bytes before = m.encode_plain(0);
-    if (ctx.c("cb_remember_password").checked()) {
-        m.options |= MainInfoBlock::kOptionRememberPassword;
-        m.password = s(ctx.c("edit_comm_password").text()).substr(0, 31);
-    } else {
-        m.options &= static_cast<std::uint16_t>(~MainInfoBlock::kOptionRememberPassword);
-        m.password.clear();
-    }
-    int port = ctx.c("spin_comm_tcp_port").position();
-    m.tcp_port = static_cast<std::uint16_t>(port > 0 && port <= 65535 ? port : 0);
-    m.telephone = s(ctx.c("edit_comm_tel_num").text()).substr(0, 31);
-    m.ip_address = ip_from_text(s(ctx.c("edit_comm_ip").text().trimmed())).value_or(0);
-    if (!m.changed && m.encode_plain(0) != before) {
-        m.changed = true;
-        ctx.cfg().config_changed = true;
-    }
 }
 
 bool save_changed_blocks(AppContext& ctx) {

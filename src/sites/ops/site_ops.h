@@ -5,7 +5,8 @@
 #include <QString>
 #include <mutex>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
+#include "link/ops/session.h"
 
 namespace ondrel {
 
@@ -23,18 +24,16 @@ SiteFileLoad load_site_file(AppContext& ctx, const std::string& path);
 // Makes a site current: loads its file (defaults when missing), stores the name, and saves the file
 // when it is not yet a configuration file or its content changed; an unchanged file is left untouched.
 void switch_site(AppContext& ctx, const std::string& name);
+// The root configuration file of the application folder: the folder's selected site and its settings.
+std::string root_config_file(const AppFolders& folders);
 // Rewrites the main information block of the root configuration file, unless it already holds it.
 bool update_root_config_file(AppContext& ctx);
 // The root configuration file is one for the whole folder: contexts of this process running at once on
 // threads of their own (the fleet's sites) hold this while they read or write it. Recursive, since
 // starting or switching a site rewrites it inside a caller's turn.
 std::recursive_mutex& root_config_file_mutex();
-// Copies the communications fields of the main page into the main information block.
-void store_comm_settings(AppContext& ctx);
 // Writes the changed blocks into the current site's file; reports a failure to the operator.
 bool save_changed_blocks(AppContext& ctx);
-// Loads the communications fields of the main page from the main information block.
-void show_comm_settings(AppContext& ctx);
 
 // The operator's consent before the defaults that stand in for a file's missing or damaged blocks go
 // into a unit or a site as its own: shows which blocks and what would happen (what_happens), and asks.

@@ -3,9 +3,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/ops/cli_args.h"
-#include "app/ops/cli_registry.h"
-#include "config/ops/cli_config_file.h"
+#include "core/ops/cli_args.h"
+#include "core/ops/cli_registry.h"
+#include "pages/ops/cli_config_file.h"
 #include "config/site_config.h"
 
 namespace ondrel {

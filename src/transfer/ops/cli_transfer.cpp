@@ -3,8 +3,8 @@
 // only with --yes.
 #include <ostream>
 
-#include "app/ops/cli_registry.h"
-#include "app/ops/cli_site_run.h"
+#include "core/ops/cli_registry.h"
+#include "core/ops/cli_site_run.h"
 #include "transfer/ops/config_transfer.h"
 
 namespace ondrel {

@@ -16,7 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "app/ops/app_context.h"
+#include "core/ops/app_context.h"
+#include "sites/ops/site_backups.h"
 
 namespace ondrel {
 
@@ -52,13 +53,6 @@ QString click_get_time(AppContext& ctx);
 bool click_enable_ean_test_msg(AppContext& ctx);
 extern std::function<std::int64_t()> pc_clock_utc;
 
-// The copy of the site file kept before a retrieve overwrites it: Configs/Backup/<site>_<date>.cfg,
-// owner-only, never over another copy; the newest kBackupsKept copies of a site are kept. Returns the
-// path written, empty when there was nothing to copy, nothing when the copy could not be made.
-inline constexpr int kBackupsKept = 20;
-std::optional<std::string> backup_site_file(AppContext& ctx);
-// The folder of those copies (under the configuration folder; never listed as a site).
-std::string backup_folder(const AppContext& ctx);
 
 // The static IP settings are usable: a host address and a mask of contiguous ones (not empty).
 bool is_valid_subnet_mask(std::uint32_t stored_mask);

@@ -6,7 +6,7 @@
 #include <QTimeZone>
 #include <algorithm>
 
-#include "app/ops/startup.h"
+#include "core/ops/app_hooks.h"
 #include "config/ip_text.h"
 #include "config/time_zones.h"
 #include "link/frames.h"
@@ -65,7 +65,7 @@ std::uint32_t session_value(const UnitOperation& op) { return static_cast<std::u
 
 bool program_audio(AppContext& ctx, bool main_settings) {
     // Connecting writes the changed blocks, the audio block among them, before the log-on.
-    UnitOperation op(ctx, kWaitText);
+    UnitOperation op(ctx, kWaitText, save_changed_blocks);
     if (!op.ready()) return false;
     Bytes payload = ctx.cfg().audio.to_unit_image(!main_settings, main_settings);
     if (send_one(ctx, kWriteAudio, payload, session_value(op), 1, true)) return true;
@@ -84,7 +84,7 @@ bool click_program_audio_config(AppContext& ctx) { return program_audio(ctx, tru
 bool click_program_radio_config(AppContext& ctx) { return program_audio(ctx, false); }
 
 bool click_program_ip_cfg(AppContext& ctx) {
-    UnitOperation op(ctx, kWaitText, false);
+    UnitOperation op(ctx, kWaitText, save_changed_blocks, false);
     if (!op.ready()) return false;
     SiteConfig& cfg = ctx.cfg();
     NetworkCardBlock& card = cfg.network_card;
@@ -130,7 +130,7 @@ bool click_program_user_defaults(AppContext& ctx) {
                                "Set User Account Defaults"))
         return false;
     // A direct serial link takes the command without a session.
-    UnitOperation op(ctx, kWaitText, ctx.state.link.is_remote());
+    UnitOperation op(ctx, kWaitText, save_changed_blocks, ctx.state.link.is_remote());
     if (!op.ready()) return false;
     Bytes payload(4, 0);
     put_be32(payload, 0, kUserDefaultsValue);
@@ -140,7 +140,7 @@ bool click_program_user_defaults(AppContext& ctx) {
 }
 
 bool click_program_time(AppContext& ctx) {
-    UnitOperation op(ctx, kWaitText);
+    UnitOperation op(ctx, kWaitText, save_changed_blocks);
     if (!op.ready()) return false;
     const std::uint32_t now = unit_time_from_unix(pc_clock_utc());
     Bytes payload = clock_payload(now, ctx.cfg().system_settings.time_zone);
@@ -155,7 +155,7 @@ QString click_get_time(AppContext& ctx) {
     {
         // A failed connection still shows a time: that of an empty board record. The connect has told
         // why it failed; a version query over no link would only add a misleading second message.
-        UnitOperation op(ctx, kWaitText, false);
+        UnitOperation op(ctx, kWaitText, save_changed_blocks, false);
         BoardInfoBlock empty;
         if (op.ready()) query_versions(ctx, false);
         const BoardInfoBlock& b = op.ready() ? ctx.cfg().board_info : empty;
@@ -183,7 +183,7 @@ bool click_enable_ean_test_msg(AppContext& ctx) {
             "or \"Cancel\" to exit this operation.",
             "Show a Test Message for the next EAN"))
         return false;
-    UnitOperation op(ctx, kWaitText);
+    UnitOperation op(ctx, kWaitText, save_changed_blocks);
     if (!op.ready()) return false;
     if (send_one(ctx, kEnableEanTest, Bytes{kEanTestOn}, session_value(op), 1, false)) return true;
     report_failure(ctx, "An error occurred while enabling the EAN test message", "");

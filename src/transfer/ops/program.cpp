@@ -1,7 +1,6 @@
 // "Program Configuration": the site's whole configuration into the unit, block by block, then the
 // network card's settings and tables and the card's save to flash.
-#include "app/ops/startup.h"
-#include "app/ticks.h"
+#include "core/ticks.h"
 #include "config/location_table.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -315,7 +314,7 @@ TransferOutcome click_program_config(AppContext& ctx) {
     TransferRun run(ctx);
     {
         // The log-on waits until the configuration passed its checks.
-        UnitOperation unit(ctx, kProgrammingText, false);
+        UnitOperation unit(ctx, kProgrammingText, save_changed_blocks, false);
         if (!unit.ready()) return outcome;
         SessionAfterConnect session(ctx);
         ctx.state.log_capture_off = true;

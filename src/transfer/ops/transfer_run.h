@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/ops/app_context.h"
-#include "app/ops/busy_panel.h"
+#include "core/ops/app_context.h"
+#include "core/ops/busy_panel.h"
 #include "config/bytes.h"
 #include "link/command_codes.h"
 
