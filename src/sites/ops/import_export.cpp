@@ -11,6 +11,7 @@
 #include "sites/export_path.h"
 #include "sites/legacy_site_db.h"
 #include "sites/ops/site_ops.h"
+#include "sites/site_pending.h"
 #include "transfer/ops/config_transfer.h"
 
 namespace ondrel {
@@ -116,6 +117,7 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
     update_root_config_file(ctx);
     cfg.config_changed = false;
     show_config_changed_notice(ctx, false);
+    if (saved) set_pending_changes(ctx.state.site_config_file, false);
     return saved;
 }
 
