@@ -193,6 +193,7 @@ void form_create(AppContext& ctx) {
     clean_up_upgrade_files(ctx);
     remove_stale_temporaries(ctx.folders.app_folder);
     remove_stale_temporaries(ctx.folders.configs_folder);
+    remove_stale_temporaries(ctx.folders.configs_folder + "Backup/");
 
     // The root and site files are written back only when they are not yet configuration files in the
     // current format or their content changed on loading, so a start that changes nothing writes nothing.
