@@ -65,7 +65,7 @@ protected:
     sim::FleetSimulator fleet;
 };
 
-TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites) {
+TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsTheSitesUnderWay) {
     const std::size_t first = unit("Fleet1");
     const std::size_t second = unit("Fleet2");
     const std::size_t third = unit("Fleet3");
@@ -107,6 +107,7 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     fleet_window()->set_jobs(2);
     std::vector<std::string> seen_progress;
     bool cancelled = false;
+    QElapsedTimer since_cancel;
     when_shown(
         fleet_window(),
         [&] {
@@ -115,17 +116,16 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
         },
         [&] {
             seen_progress.push_back(cell("Fleet3", W::ColProgress));
+            since_cancel.start();
             press("btn_fleet_cancel");
             cancelled = true;
         },
         [] {}, "Fleet1 and Fleet2 backing up");
-    QElapsedTimer took;
-    took.start();
     press("btn_fleet_back_up");
     ASSERT_FALSE(fleet_window()->running());
     ASSERT_TRUE(cancelled);
-    // Well within one reply's time-out and its second asking.
-    EXPECT_LT(took.elapsed(), 4000);
+    // Well within one reply's time-out (2 s and more), and its second asking.
+    EXPECT_LT(since_cancel.elapsed(), 1500);
     EXPECT_EQ(seen_progress, std::vector<std::string>{"waiting"});
     EXPECT_EQ(cell("Fleet1", W::ColProgress), "cancelled");
     EXPECT_EQ(cell("Fleet2", W::ColProgress), "cancelled");
