@@ -348,13 +348,31 @@ bool take_mode_of(const std::string& model, const std::string& path) {
 }
 
 NewFileResult write_new_file(const std::string& path, const void* data, std::size_t n) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return NewFileResult::Exists;
+    // Written whole beside its name first and then given the name, so a copy cut short (the process
+    // killed, the disk full) never stands under it. Another writer of the same name in this process
+    // holds the temporary: the name is taken.
+    const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
     RawFile f;
-    if (!f.open(path, RawFile::Mode::CreateNew)) return errno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
-    bool ok = f.write_at(0, data, n) && f.sync();
+    if (!f.open(tmp, RawFile::Mode::CreateNew)) return errno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+    const bool ok = f.write_at(0, data, n) && f.sync();
     f.close();
-    if (ok) return NewFileResult::Written;
-    ::unlink(path.c_str());
-    return NewFileResult::Failed;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return NewFileResult::Failed;
+    }
+    // The name is taken only where no file has it yet: a hard link, or on a file system without them a
+    // rename that never replaces.
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+        ::unlink(tmp.c_str());
+        return NewFileResult::Written;
+    }
+    if (errno != EEXIST && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return NewFileResult::Written;
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
 }
 
 std::optional<std::string> write_numbered_copy(const std::string& stem, const std::string& extension,

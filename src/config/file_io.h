@@ -77,7 +77,8 @@ bool read_file_head(const std::string& path, std::string& out, std::int64_t max_
 bool take_mode_of(const std::string& model, const std::string& path);
 
 enum class NewFileResult { Written, Exists, Failed };
-// Writes a file that must not exist yet (owner-only); a file that could not be written whole is removed.
+// Writes a file that must not exist yet (owner-only). It appears under its name only once written
+// whole: it is written beside the name (NAME.tmp-PID) and then linked to it.
 NewFileResult write_new_file(const std::string& path, const void* data, std::size_t n);
 // Writes a copy named stem + extension, or stem + "_02" + extension and on while those exist, so two
 // writers at the same moment never share a copy. The name written, or nothing when no copy was made.

@@ -10,7 +10,8 @@ namespace {
 
 const std::vector<std::string> kColumns = {"site",    "transport", "address",  "state",     "firmware",
                                            "boot",    "dsp",       "fips",     "card",      "clock_offset_s",
-                                           "zone",    "retrieved", "log",      "test_problems", "action"};
+                                           "zone",    "retrieved", "log",      "test_problems", "action",
+                                           "unprogrammed_changes"};
 
 std::string address_text(const SiteLinkSettings& l) {
     if (l.transport != LinkKind::Tcp) return l.device;
@@ -40,7 +41,8 @@ std::vector<std::string> row_of(const FleetSiteStatus& s) {
             fleet_time_text(s.config_retrieved),
             fleet_time_text(s.log_downloaded),
             s.test_problems ? std::to_string(*s.test_problems) : "-",
-            s.action_failed ? "FAILED: " + s.action : s.action};
+            s.action_failed ? "FAILED: " + s.action : s.action,
+            s.changes_pending ? "yes" : "no"};
 }
 
 std::string csv_field(const std::string& f) {
@@ -73,6 +75,7 @@ nlohmann::ordered_json json_of(const FleetSiteStatus& s) {
     j["config_retrieved"] = s.config_retrieved ? nlohmann::ordered_json(fleet_time_text(s.config_retrieved)) : nullptr;
     j["log_downloaded"] = s.log_downloaded ? nlohmann::ordered_json(fleet_time_text(s.log_downloaded)) : nullptr;
     j["test_problems"] = s.test_problems ? nlohmann::ordered_json(*s.test_problems) : nullptr;
+    j["unprogrammed_changes"] = s.changes_pending;
     if (!s.action.empty()) j["action"] = s.action;
     j["failed"] = site_failed(s);
     return j;

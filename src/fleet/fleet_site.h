@@ -56,9 +56,12 @@ struct FleetSiteStatus {
     // Problems of the test-compliance report of the site's log over the last 5 weeks; none without a
     // readable, dated log.
     std::optional<int> test_problems;
+    // The site has changes not yet programmed into its unit (the window's changed notice, kept per site).
+    bool changes_pending = false;
     // The action's outcome at this site (set-time, backup); empty for status and untouched sites.
     std::string action;
     bool action_failed = false;
+    bool action_cancelled = false;  // stopped part-way or never started by a cancelled run
 };
 
 // The site failed the run: a TCP unit that could not be reached, or an action that failed.

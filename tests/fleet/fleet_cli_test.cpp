@@ -2,6 +2,8 @@
 // against a fleet of stand-in units served by this test on loopback addresses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include "config_handlers.h"
 #include "fleet_sim.h"
 #include "link/command_codes.h"
+#include "sites/site_names.h"
 #include "support/app_fixture.h"
 #include "support/cli_environment.h"
 #include "support/drifted_clock.h"
@@ -34,11 +37,11 @@ struct CliRun {
     std::string out, err;
 };
 
-// Runs the tool while this process's event loop keeps serving the units.
-// environment: settings beside cli_environment()'s, as NAME=VALUE.
+// Runs the tool while this process's event loop keeps serving the units; with --app-folder unless
+// `folder` is empty. environment: settings beside cli_environment()'s, as NAME=VALUE.
 CliRun cli(QStringList args, const std::string& folder, const QStringList& environment = {}) {
     testing::qt_app();
-    args << "--app-folder" << QString::fromStdString(folder);
+    if (!folder.empty()) args << "--app-folder" << QString::fromStdString(folder);
     QProcess p;
     QProcessEnvironment env = testing::cli_environment();
     for (const QString& setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
@@ -255,6 +258,11 @@ TEST_F(FleetCli, BackupWritesEachSiteAsTheSingleSiteCommandsDoAndNamesTheFailure
         EXPECT_EQ(backups.entryList({QString::fromStdString(name) + "_*.cfg"}).size(), 1);
     }
     EXPECT_EQ(by_site["Locked"]["failed"], true);
+    // The reason is the failure, not the question the run answered on the way.
+    const std::string locked = by_site["Locked"]["action"];
+    EXPECT_EQ(locked.rfind("retrieve: ", 0), 0u) << locked;
+    for (const char* question : {"Retrieve Encoder/Decoder Configuration", "Select the", "-> yes"})
+        EXPECT_FALSE(has(locked, question)) << locked;
     EXPECT_TRUE(backups.entryList({"Locked_*.cfg"}).isEmpty());
 
     for (const std::string& name : answering) {
@@ -299,6 +307,50 @@ TEST_F(FleetCli, ABackupKilledPartWayLeavesWholeFilesAndTheNextRunCompletes) {
     EXPECT_EQ(configs.entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(QString::fromStdString(dir.path() + "Logs")).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden),
               QStringList());
+}
+
+// A change made to a site's file shows in the fleet's report as not yet programmed into the unit,
+// until a program takes it there; a backup never retrieves over it.
+TEST_F(FleetCli, ChangesNotYetProgrammedShowUntilProgrammedOrRetrieved) {
+    // Alpha's unit is one in service, and the site holds what it holds: a configuration a program takes.
+    fleet.engine(unit("Alpha")).options().demo_content = true;
+    unit("Bravo");
+    unit("Charlie");
+    ASSERT_EQ(cli({"fleet", "backup", "--sites", "Alpha"}, dir.path()).status, 0);
+    for (const char* name : {"Alpha", "Bravo"}) {
+        const CliRun set = cli({"config", "set", QString::fromStdString(dir.path() + "Configs/" + name + ".cfg"),
+                                "system_settings.originator=CIV"},
+                               "");
+        ASSERT_EQ(set.status, 0) << set.err;
+    }
+    auto pending = [&](const CliRun& r) {
+        std::map<std::string, bool> by_site;
+        for (const auto& s : nlohmann::json::parse(r.out))
+            if (s["site"] != kDefaultSiteName) by_site[s["site"]] = s["unprogrammed_changes"].get<bool>();
+        return by_site;
+    };
+    CliRun r = cli({"fleet", "status", "--format", "json"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pending(r), (std::map<std::string, bool>{{"Alpha", true}, {"Bravo", true}, {"Charlie", false}}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() + "Configs/Alpha.cfg.pending").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    r = cli({"program", "--site", "Alpha", "--yes"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QString bravo_file = QString::fromStdString(dir.path() + "Configs/Bravo.cfg");
+    r = cli({"fleet", "backup", "--sites", "Bravo", "--format", "json"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(pending(r), (std::map<std::string, bool>{{"Bravo", true}}));
+    EXPECT_TRUE(has(r.out, "not yet programmed")) << r.out;
+    r = cli({"config", "get", bravo_file, "system_settings.originator"}, "");
+    EXPECT_EQ(r.out, "system_settings.originator=CIV - Civil Authorities\n") << "the backup retrieved over Bravo's changes";
+
+    r = cli({"fleet", "status", "--format", "csv"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, ",action,unprogrammed_changes\r\n")) << r.out;
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path() + "Configs")).entryList({"*.pending*"}, QDir::Files | QDir::Hidden),
+              QStringList{"Bravo.cfg.pending"});
 }
 
 TEST_F(FleetCli, BadUsage) {

@@ -1,8 +1,10 @@
 // "Fleet" on the Utilities page: the window's table fills from a fleet of stand-in units on loopback
 // addresses (answering and silent), Back Up All shows each row's progress as the sites are backed up
-// at once, CANCEL stops the sites not yet started, and Set Clocks sets only the clocks that are off by
-// more than the limit.
+// at once, CANCEL stops the sites under way and those not yet started, Set Clocks sets only the clocks
+// that are off by more than the limit, and a site changed and not yet programmed shows so.
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -13,6 +15,7 @@
 #include "config/site_config.h"
 #include "fleet/ui/fleet_window.h"
 #include "fleet_sim.h"
+#include "sites/site_names.h"
 #include "transfer/transfer_codes.h"
 #include "support/drifted_clock.h"
 #include "support/tcp_site.h"
@@ -62,7 +65,7 @@ protected:
     sim::FleetSimulator fleet;
 };
 
-TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites) {
+TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsTheSitesUnderWay) {
     const std::size_t first = unit("Fleet1");
     const std::size_t second = unit("Fleet2");
     const std::size_t third = unit("Fleet3");
@@ -95,18 +98,27 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     const QString bottom = table->model()->index(table->model()->rowCount() - 1, 0).data().toString();
     EXPECT_GT(top.toLower(), bottom.toLower()) << top.toStdString() << " " << bottom.toStdString();
 
-    // Back Up All two sites at a time: CANCEL pressed while the first two backups run; they finish, the
-    // third does not start.
+    // Back Up All two sites at a time: CANCEL pressed while the first two backups wait for units that
+    // fell silent part-way; they end at once, the third does not start.
+    for (std::size_t u : {first, second})
+        fleet.engine(u).set_faults({sim::Fault{sim::FaultKind::NoReply, 0, xfer::kQueryCounties, 0}});
+    auto retrieved = [&](std::size_t u) {
+        const auto codes = fleet.codes(u);
+        return std::find(codes.begin(), codes.end(), xfer::kQueryCounties) != codes.end();
+    };
     fleet_window()->set_jobs(2);
     std::vector<std::string> seen_progress;
     bool cancelled = false;
+    QElapsedTimer since_cancel;
     when_shown(
         fleet_window(),
         [&] {
-            return cell("Fleet1", W::ColProgress) == "backing up" && cell("Fleet2", W::ColProgress) == "backing up";
+            return cell("Fleet1", W::ColProgress) == "backing up" && cell("Fleet2", W::ColProgress) == "backing up" &&
+                   retrieved(first) && retrieved(second);
         },
         [&] {
             seen_progress.push_back(cell("Fleet3", W::ColProgress));
+            since_cancel.start();
             press("btn_fleet_cancel");
             cancelled = true;
         },
@@ -114,21 +126,21 @@ TEST_F(FleetWindowTest, TableFillsBackUpShowsProgressAndCancelStopsBetweenSites)
     press("btn_fleet_back_up");
     ASSERT_FALSE(fleet_window()->running());
     ASSERT_TRUE(cancelled);
+    // Well within one reply's time-out (2 s and more), and its second asking.
+    EXPECT_LT(since_cancel.elapsed(), 1500);
     EXPECT_EQ(seen_progress, std::vector<std::string>{"waiting"});
-    EXPECT_EQ(cell("Fleet1", W::ColProgress), "done");
-    EXPECT_EQ(cell("Fleet2", W::ColProgress), "done");
+    EXPECT_EQ(cell("Fleet1", W::ColProgress), "cancelled");
+    EXPECT_EQ(cell("Fleet2", W::ColProgress), "cancelled");
+    EXPECT_FALSE(red("Fleet1", W::ColProgress));
     EXPECT_EQ(cell("Fleet3", W::ColProgress), "cancelled");
     EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(), "Cancelled.");
-    auto retrieved = [&](std::size_t u) {
-        const auto codes = fleet.codes(u);
-        return std::find(codes.begin(), codes.end(), xfer::kQueryCounties) != codes.end();
-    };
     EXPECT_TRUE(retrieved(first));
     EXPECT_TRUE(retrieved(second));
     EXPECT_FALSE(retrieved(third));
     EXPECT_NE(cell("Fleet1", W::ColRetrieved), "-");
 
     // Run to the end, the backup names the silent unit as failed.
+    for (std::size_t u : {first, second}) fleet.engine(u).set_faults({});
     press("btn_fleet_back_up");
     EXPECT_TRUE(retrieved(second));
     EXPECT_TRUE(retrieved(third));
@@ -171,6 +183,25 @@ TEST_F(FleetWindowTest, SetClocksSetsTheDriftedClockAndLeavesTheOneWithinTheLimi
     EXPECT_FALSE(red("Ahead", W::ColClock)) << cell("Ahead", W::ColClock);
     EXPECT_EQ(fleet_window()->findChild<QLabel*>("lbl_fleet_summary")->text().toStdString(),
               std::to_string(fleet_window()->model()->rowCount()) + " sites, none failed.");
+}
+
+// A field changed on the pages leaves the site with changes not yet programmed: the Fleet window says
+// so in red.
+TEST_F(FleetWindowTest, AChangedFieldShowsAsNotYetProgrammed) {
+    click_page("tab_general");
+    auto* dns = widget<QLineEdit>("edit_endec_dns1");
+    dns->selectAll();
+    QTest::keyClicks(dns, "10.20.30.9");
+    QTest::keyClick(dns, Qt::Key_Return);
+    ASSERT_TRUE(c("panel_config_changed").visible());
+
+    click_page("tab_utilities");
+    click("btn_fleet");
+    ASSERT_NE(fleet_window(), nullptr);
+    ASSERT_TRUE(EventPump::wait_until([&] { return !fleet_window()->running(); }, 15000));
+    using W = ui::FleetWindow;
+    EXPECT_EQ(cell(kDefaultSiteName, W::ColUnprogrammed), "yes");
+    EXPECT_TRUE(red(kDefaultSiteName, W::ColUnprogrammed));
 }
 
 }  // namespace

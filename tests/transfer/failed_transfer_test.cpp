@@ -167,8 +167,11 @@ TEST_F(FailedRetrieve, BackupsHaveNamesOfTheirOwnAndTheNewestTwentyAreKept) {
     for (int i = 0; i < 25; ++i)
         testing::write_bytes((folder + QString("Alpha_20200101_0000%1.cfg").arg(i, 2, 10, QChar('0'))).toStdString(),
                              Bytes(4, 0));
-    // Another site whose name begins like this one's keeps its copy.
+    // Other sites whose names begin like this one's keep their copies, one whose name ends with a
+    // date stamp too.
     testing::write_bytes((folder + "Alpha_B_20200101_000000.cfg").toStdString(), Bytes(4, 0));
+    const QString dated_site_copy = "Alpha_19991231_235959_20200101_000000_000.cfg";
+    testing::write_bytes((folder + dated_site_copy).toStdString(), Bytes(4, 0));
 
     // Two copies in the same moment get two names.
     auto first = backup_site_file(ctx()), second = backup_site_file(ctx());
@@ -184,6 +187,7 @@ TEST_F(FailedRetrieve, BackupsHaveNamesOfTheirOwnAndTheNewestTwentyAreKept) {
     EXPECT_FALSE(kept.contains("Alpha_20200101_000006.cfg")) << "the oldest go first";
     EXPECT_TRUE(kept.contains("Alpha_20200101_000007.cfg"));
     EXPECT_TRUE(QFile::exists(folder + "Alpha_B_20200101_000000.cfg"));
+    EXPECT_TRUE(QFile::exists(folder + dated_site_copy));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "sites/ops/legacy_upgrade.h"
 #include "sites/ops/site_ops.h"
 #include "sites/site_names.h"
+#include "sites/site_pending.h"
 
 namespace ondrel {
 
@@ -111,6 +112,21 @@ void apply_debug_mode(AppContext& ctx, bool debug) {
     if (!debug && ctx.vm.has("panel_cap_debug")) ctx.c("panel_cap_debug").setVisible(false);
 }
 
+namespace {
+
+void keep_pending_changes(AppContext& ctx) {
+    Component& notice = ctx.c("panel_config_changed");
+    AppContext* c = &ctx;
+    // Shown while a site is open, not while one loads: the site has changes the unit does not have yet.
+    // Hiding it removes nothing; a program or retrieve of the whole configuration does.
+    QObject::connect(&notice, &Component::changed, &notice, [c, &notice] {
+        if (notice.visible() && !c->state.gui_loading && !c->state.site_switching)
+            set_pending_changes(c->state.site_config_file, true);
+    });
+}
+
+}  // namespace
+
 void build_pages(AppContext& ctx, bool setup) {
     if (setup) {
         QString caption = kProgramCaption;
@@ -155,6 +171,7 @@ void form_create(AppContext& ctx) {
     ctx.c("Tondrel_wnd").setCaption(kMainWindowCaption);
     create_dialog(ctx);
     show_config_changed_notice(ctx, false);
+    keep_pending_changes(ctx);
     QDir().mkpath(q(ctx.folders.configs_folder));
     QDir().mkpath(q(ctx.folders.logs_folder));
     QDir::setCurrent(q(ctx.folders.app_folder));
@@ -163,6 +180,7 @@ void form_create(AppContext& ctx) {
     clean_up_upgrade_files(ctx);
     remove_stale_temporaries(ctx.folders.app_folder);
     remove_stale_temporaries(ctx.folders.configs_folder);
+    remove_stale_temporaries(ctx.folders.configs_folder + "Backup/");
 
     // The root and site files are written back only when they are not yet configuration files in the
     // current format or their content changed on loading, so a start that changes nothing writes nothing.
@@ -208,7 +226,7 @@ void form_show(AppContext& ctx) {
     ctx.c("tab_ctl_debug").setItemIndex(0);
     ctx.state.gui_loading = false;
     ctx.cfg().config_changed = false;
-    show_config_changed_notice(ctx, false);
+    show_config_changed_notice(ctx, has_pending_changes(ctx.state.site_config_file));
 }
 
 bool form_close_query(AppContext& ctx) {

@@ -69,16 +69,21 @@ bool run_fleet_request(const QString& app_folder, const FleetRequest& request, s
     std::vector<std::string> names;
     for (const FleetSiteStatus* s : todo) names.push_back(s->site);
     FleetJobCallbacks jobs;
-    jobs.work = [&, action = request.action](std::size_t i) {
-        outcomes[i] = action == FleetAction::SetTime ? fleet_set_clock(app_folder, names[i])
-                                                     : fleet_back_up(app_folder, names[i]);
+    jobs.work = [&, action = request.action](std::size_t i, FleetJobStop& stop) {
+        outcomes[i] = action == FleetAction::SetTime ? fleet_set_clock(app_folder, names[i], &stop)
+                                                     : fleet_back_up(app_folder, names[i], &stop);
     };
     jobs.started = [&](std::size_t i) { step(*todo[i], FleetStep::Acting); };
     jobs.finished = [&](std::size_t i) {
         FleetSiteStatus& s = *todo[i];
         const SiteRunOutcome& r = outcomes[i];
-        s.action_failed = !r.ok;
-        if (request.action == FleetAction::SetTime) {
+        s.action_failed = !r.ok && !r.cancelled;
+        s.action_cancelled = r.cancelled;
+        if (r.cancelled) {
+            s.action = "cancelled";
+            // A backup stopped part-way may have written the site's files: they are read again.
+            if (request.action == FleetAction::Backup) refresh_file_times(app_folder, s);
+        } else if (request.action == FleetAction::SetTime) {
             s.action = r.ok ? "clock set (was " + std::to_string(s.clock_offset_s) + " s off)" : "set-time: " + r.why;
             if (r.ok) s.clock_offset_s = 0;
         } else {

@@ -24,13 +24,14 @@ struct FleetObserver {
     // their own Acting and Acted, in the order they get there).
     std::function<void(const FleetSiteStatus& site, FleetStep step)> on_step;
     // Checked on the run's thread while it waits: true stops the run, no further site is started. The
-    // set-times or backups already under way finish first.
+    // set-times and backups under way end at their next exchange or wait (each site's files are left
+    // whole, as its operation's ABORT leaves them) and report Acted with action_cancelled.
     std::function<bool()> cancelled;
 };
 
 // Runs the request over `sites` (loaded with load_fleet_sites); the caller holds the folder. The
 // folder's selected site (its root configuration file) is the same afterwards. Returns false when the
-// observer stopped the run before every site was started.
+// observer stopped the run before every site was started or done.
 bool run_fleet_request(const QString& app_folder, const FleetRequest& request, std::vector<FleetSiteStatus>& sites,
                        const FleetObserver& observer = {}, const FleetQueryLimits& limits = {});
 

@@ -10,6 +10,7 @@
 #include "logs/ops/test_report_ops.h"
 #include "logs/test_report_calendar.h"
 #include "sites/site_names.h"
+#include "sites/site_pending.h"
 
 namespace ondrel {
 namespace {
@@ -41,6 +42,7 @@ std::optional<std::int64_t> last_retrieve(const QString& app_folder, const std::
 
 void refresh_file_times(const QString& app_folder, FleetSiteStatus& site) {
     site.config_retrieved = last_retrieve(app_folder, site.site);
+    site.changes_pending = has_pending_changes(site_files(site.site, {}, configs_folder(app_folder), {}).config);
     const QFileInfo log(QString::fromStdString(site_files(site.site, {}, {}, logs_folder(app_folder)).log));
     site.log_downloaded.reset();
     site.test_problems.reset();

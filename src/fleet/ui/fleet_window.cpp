@@ -25,7 +25,8 @@ constexpr int kSortRole = Qt::UserRole + 1;
 
 const char* const kHeaders[FleetWindow::ColumnCount] = {
     "Site",        "Reachable",     "Firmware",          "Boot Loader",   "DSP",     "FIPS",
-    "Card",        "Clock Offset",  "Last Retrieve",     "Last Log Download", "Test Problems", "Progress"};
+    "Card",        "Clock Offset",  "Last Retrieve",     "Last Log Download", "Test Problems",
+    "Unprogrammed Changes", "Progress"};
 
 QStandardItem* cell(const QString& text, const QVariant& sort_key, bool problem = false) {
     auto* item = new QStandardItem(text);
@@ -82,7 +83,7 @@ FleetWindow::FleetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     set_clocks_ = make_button("btn_fleet_set_clocks", "Set Clocks",
                               QString("Set the Clock of Every Unit More Than %1 s Off to This Computer's Time")
                                   .arg(FleetRequest{}.max_offset_s));
-    cancel_ = make_button("btn_fleet_cancel", "CANCEL", "Stop the Run Once the Site in Progress Is Done");
+    cancel_ = make_button("btn_fleet_cancel", "CANCEL", "Stop the Run, the Sites in Progress Too");
     connect(refresh_, &QPushButton::clicked, this, [this] { run(FleetAction::Status); });
     connect(back_up_, &QPushButton::clicked, this, [this] { run(FleetAction::Backup); });
     connect(set_clocks_, &QPushButton::clicked, this, [this] { run(FleetAction::SetTime); });
@@ -164,6 +165,8 @@ void FleetWindow::fill_row(const FleetSiteStatus& s) {
         model_->setItem(row, ColTestProblems, cell(QString::number(*s.test_problems), *s.test_problems, *s.test_problems > 0));
     else
         model_->setItem(row, ColTestProblems, cell("-", -1));
+    model_->setItem(row, ColUnprogrammed,
+                    cell(s.changes_pending ? "yes" : "no", int(s.changes_pending), s.changes_pending));
 }
 
 void FleetWindow::set_progress(const std::string& site, const QString& text, bool failed) {
@@ -207,7 +210,11 @@ void FleetWindow::run(FleetAction action) {
                 break;
             case FleetStep::Acted:
                 fill_row(s);
-                set_progress(s.site, s.action_failed ? "failed: " + text_of(s.action) : "done", s.action_failed);
+                set_progress(s.site,
+                             s.action_cancelled ? "cancelled"
+                             : s.action_failed  ? "failed: " + text_of(s.action)
+                                                : "done",
+                             s.action_failed);
                 break;
         }
     };

@@ -1,7 +1,8 @@
 // The Fleet window of the Utilities page: every site of the folder with its unit's status (reachable or
-// why not, versions, clock offset, last retrieve and log download, test-report problems), sortable,
-// problems in red, and Refresh, Back Up All and Set Clocks over the whole fleet with each row's
-// progress and a CANCEL. It runs the same fleet request as `ondrel-cli fleet`.
+// why not, versions, clock offset, last retrieve and log download, test-report problems, changes not
+// yet programmed into the unit), sortable, problems in red, and Refresh, Back Up All and Set Clocks
+// over the whole fleet with each row's progress and a CANCEL that stops the sites under way too. It
+// runs the same fleet request as `ondrel-cli fleet`.
 #pragma once
 
 #include <QDialog>
@@ -25,7 +26,7 @@ class FleetWindow : public QDialog {
 public:
     enum Column {
         ColSite, ColReachable, ColFirmware, ColBoot, ColDsp, ColFips, ColCard, ColClock, ColRetrieved,
-        ColLogDownloaded, ColTestProblems, ColProgress, ColumnCount
+        ColLogDownloaded, ColTestProblems, ColUnprogrammed, ColProgress, ColumnCount
     };
 
     FleetWindow(AppContext& ctx, QWidget* parent = nullptr);

@@ -13,6 +13,7 @@
 #include "core/ops/cli_site_run.h"
 #include "config/config_container.h"
 #include "pages/ops/pages.h"
+#include "sites/site_pending.h"
 
 namespace ondrel {
 namespace {
@@ -213,6 +214,9 @@ int set_command(const std::vector<std::string>& raw, std::ostream& out, std::ost
         return kExitDone;
     }
     if (!ctx->cfg().save_changed(path)) return args.failed(err, path + ": the changes could not be written");
+    // As the window's changed notice: the unit does not have these changes until they are programmed.
+    if (!set_pending_changes(path, true))
+        err << "ondrel-cli config set: " << pending_changes_file(path) << ": could not be written\n";
     for (const Assignment& as : assignments)
         out << as.field->cli_name.toStdString() << "="
             << value_text(*as.field, control_value(ctx->c(as.field->component), *as.field)).toStdString() << "\n";

@@ -14,6 +14,7 @@
 #include "sites/legacy_site_db.h"
 #include "sites/ops/site_ops.h"
 #include "sites/ops/site_backups.h"
+#include "sites/site_pending.h"
 
 namespace ondrel {
 namespace {
@@ -118,6 +119,7 @@ bool import_site_file(AppContext& ctx, const std::string& file) {
     update_root_config_file(ctx);
     cfg.config_changed = false;
     show_config_changed_notice(ctx, false);
+    if (saved) set_pending_changes(ctx.state.site_config_file, false);
     return saved;
 }
 

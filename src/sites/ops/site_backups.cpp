@@ -16,9 +16,11 @@ std::string backup_folder(const AppContext& ctx) { return ctx.folders.configs_fo
 namespace {
 
 // Backup names sort by their time: SITE_yyyyMMdd_HHmmss_zzz.cfg, with _NN behind when two copies fall
-// in one millisecond. Older names without milliseconds count as backups too.
+// in one millisecond. Older names without milliseconds count as backups too. The stamp's parts have
+// their own lengths, so the backups of a site whose own name ends with a stamp (SITE_yyyyMMdd_HHmmss)
+// are not this site's.
 QRegularExpression backup_name_pattern(const QString& site) {
-    return QRegularExpression("^" + QRegularExpression::escape(site) + R"(_\d{8}_\d{6}(_\d+)*\.cfg$)");
+    return QRegularExpression("^" + QRegularExpression::escape(site) + R"(_\d{8}_\d{6}(_\d{3})?(_\d{2})?\.cfg$)");
 }
 
 // Keeps the newest backups of a site, removing the oldest beyond the limit.

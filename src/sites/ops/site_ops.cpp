@@ -15,6 +15,7 @@
 #include "link/ops/session.h"
 #include "sites/ops/import_export.h"
 #include "sites/site_names.h"
+#include "sites/site_pending.h"
 
 namespace ondrel {
 
@@ -87,6 +88,7 @@ void remove_site_files(const SiteFiles& files) {
     QFile::remove(q(files.config));
     QFile::remove(q(files.log));
     QFile::remove(q(files.com_log));
+    set_pending_changes(files.config, false);
 }
 
 SiteFiles files_of(const AppContext& ctx, const std::string& name) {
@@ -205,7 +207,8 @@ void switch_site(AppContext& ctx, const std::string& name) {
     if (save && !cfg.save(ctx.state.site_config_file) && ctx.op)
         ctx.op->message("The configuration could not be saved to\n" + q(ctx.state.site_config_file), "Save Error",
                         Operator::Icon::Error);
-    ctx.c("panel_config_changed").setVisible(false);
+    // The notice shows again for a site left with changes not yet programmed.
+    ctx.c("panel_config_changed").setVisible(has_pending_changes(ctx.state.site_config_file));
 }
 
 bool accept_default_blocks(AppContext& ctx, const SiteConfig& cfg, const QString& file, const QString& what_happens,
@@ -319,7 +322,10 @@ void click_add_site(AppContext& ctx, bool modify) {
             if (modify) {
                 move_log(old_files.log, new_files.log);
                 move_log(old_files.com_log, new_files.com_log);
-                if (old_files.config != new_files.config) QFile::remove(q(old_files.config));
+                if (old_files.config != new_files.config) {
+                    move_pending_changes(old_files.config, new_files.config);
+                    QFile::remove(q(old_files.config));
+                }
             }
             set_site_files(ctx, name);
             update_root_config_file(ctx);

@@ -6,6 +6,7 @@
 #include "link/ops/session.h"
 #include "link/reply_codes.h"
 #include "sites/ops/site_ops.h"
+#include "sites/site_pending.h"
 #include "transfer/ops/config_transfer.h"
 #include "transfer/ops/transfer_run.h"
 #include "transfer/server_kinds_image.h"
@@ -326,6 +327,7 @@ TransferOutcome click_program_config(AppContext& ctx) {
         // Leaving the scope logs off, drops a TCP link and gives the pages back.
     }
     panel.setVisible(notice_was_shown && !outcome.completed);
+    if (outcome.completed) set_pending_changes(ctx.state.site_config_file, false);
     run.progress_to_max();
     run.hide_busy();
     ctx.c("pgcMain").setEnabled(true);

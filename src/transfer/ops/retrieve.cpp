@@ -13,6 +13,7 @@
 #include "link/ops/session.h"
 #include "link/reply_codes.h"
 #include "sites/ops/site_ops.h"
+#include "sites/site_pending.h"
 #include "transfer/ops/config_transfer.h"
 #include "transfer/ops/transfer_run.h"
 #include "transfer/server_kinds_image.h"
@@ -558,6 +559,8 @@ TransferOutcome click_query_config(AppContext& ctx) {
     panel.setVisible(notice_returns);
     ctx.c("pgcMain").setEnabled(true);
     outcome.completed = received_all && kept;
+    // The site now holds what the unit holds.
+    if (outcome.completed) set_pending_changes(ctx.state.site_config_file, false);
     return outcome;
 }
 
