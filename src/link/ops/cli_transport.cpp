@@ -12,18 +12,7 @@
 
 namespace ondrel {
 
-std::optional<std::uint64_t> cli_number(const std::string& s) {
-    std::string_view v = s;
-    int base = 10;
-    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-        v.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
-    return n;
-}
+std::optional<std::uint64_t> cli_number(const std::string& s) { return CliArgs::number(QString::fromStdString(s)); }
 
 namespace {
 
