@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kAmFirstKhz = 520, kAmStepKhz = 10, kAmLastKhz = 1720;
 constexpr int kFmFirstTenths = 875;  // 87.5 MHz
-constexpr int kFmFirstMhz = 87, kFmLastMhz = 108;
+constexpr int kFmFirstMhz = 87;
 
 const RadioEntry& radio(const SiteConfig& c, int i) { return c.audio.radios[static_cast<std::size_t>(i)]; }
 RadioEntry& radio(SiteConfig& c, int i) { return c.audio.radios[static_cast<std::size_t>(i)]; }
