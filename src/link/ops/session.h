@@ -57,9 +57,6 @@ LinkSettings unit_link_settings(AppContext& ctx);
 // Points the unit's TCP address elsewhere (a network card, a boot loader) for the next connect and a
 // reopened link: in a command's given settings, or in the window on the main page.
 void set_unit_tcp_address(AppContext& ctx, const std::string& host, int port);
-// Selects the settings and shows them on the main page (the communications device text, the address
-// or the telephone number), where the operations that read the page take them.
-void show_link_settings(AppContext& ctx, const LinkSettings& settings);
 // Loads the communications fields of the main page from the site's main information block.
 void show_comm_settings(AppContext& ctx);
 // Copies the communications fields of the main page into the main information block.
