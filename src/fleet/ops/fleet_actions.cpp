@@ -154,9 +154,8 @@ SiteRunOutcome fleet_back_up(const QString& app_folder, const std::string& site,
         app_folder, site,
         [](AppContext& ctx) {
             bind_logs_page(ctx);
-            ctx.c("radbtn_log_filter").setItemIndex(0);
             using Outcome = LogDownloadResult::Outcome;
-            const Outcome o = click_get_log(ctx).outcome;
+            const Outcome o = download_log(ctx, {LogFilterKind::All}).outcome;
             return o == Outcome::Completed || o == Outcome::NoNewLogs;
         },
         stop);
