@@ -1,6 +1,7 @@
 // The unit's link settings: the main page as the window's source (the adapter the "Connect" button
 // and the window's operations read through), and a command's given settings, which take its place.
 #include "config/ip_text.h"
+#include "core/ops/qt_text.h"
 #include "link/comm_device.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"
@@ -9,8 +10,8 @@
 namespace ondrel {
 namespace {
 
-QString q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+using text::local8::q;
+using text::local8::s;
 
 // The communications device text that selects the settings' transport.
 QString device_text(const LinkSettings& settings) {
