@@ -4,11 +4,10 @@
 
 #include "alerts/ops/abort_list_file.h"
 #include "alerts/ops/abort_utility.h"
+#include "config/ip_text.h"
 #include "core/ops/event_pump.h"
 #include "core/ops/qt_text.h"
-#include "core/ops/event_pump.h"
 #include "core/ops/session_state.h"
-#include "config/ip_text.h"
 #include "pages/ops/modal_editor.h"
 
 namespace ondrel {

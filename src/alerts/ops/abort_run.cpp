@@ -6,10 +6,9 @@
 
 #include "alerts/ops/abort_contacts.h"
 #include "alerts/ops/abort_utility.h"
+#include "config/ip_text.h"
 #include "core/ops/event_pump.h"
 #include "core/ops/qt_text.h"
-#include "core/ops/event_pump.h"
-#include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"

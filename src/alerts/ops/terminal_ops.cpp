@@ -7,7 +7,6 @@
 #include "alerts/ops/unit_command.h"
 #include "core/ops/qt_text.h"
 #include "core/ops/session_state.h"
-#include "core/ops/session_state.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"
 #include "link/ops/session.h"

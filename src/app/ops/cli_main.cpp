@@ -17,8 +17,6 @@
 #include "core/ops/cli_registry.h"
 #include "core/ops/event_pump_skip.h"
 #include "core/ticks.h"
-#include "core/ops/cli_args.h"
-#include "core/ops/cli_registry.h"
 
 namespace {
 

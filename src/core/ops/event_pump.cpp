@@ -1,8 +1,6 @@
 #include "core/ops/event_pump.h"
 #include "core/ops/event_pump_skip.h"
 #include "core/ops/idle_skip_hold.h"
-#include "core/ops/event_pump.h"
-#include "core/ops/event_pump_skip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,10 @@
 // the serial speed search, the unit probe, and the plain TCP connect of the tools that need no probe.
 #include <algorithm>
 
+#include "config/ip_text.h"
+#include "core/ops/app_texts.h"
 #include "core/ops/event_pump.h"
 #include "core/ops/qt_text.h"
-#include "core/ops/event_pump.h"
-#include "core/ops/app_texts.h"
-#include "config/ip_text.h"
 #include "link/command_codes.h"
 #include "link/frames.h"
 #include "link/ops/link_session.h"

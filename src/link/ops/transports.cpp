@@ -3,19 +3,15 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "config/ip_text.h"
+#include "core/ops/app_texts.h"
 #include "core/ops/dialog_panel.h"
 #include "core/ops/event_pump.h"
 #include "core/ops/qt_text.h"
 #include "core/ticks.h"
-#include "core/ops/dialog_panel.h"
-#include "core/ops/event_pump.h"
-#include "core/ops/app_texts.h"
-#include "core/ticks.h"
-#include "config/ip_text.h"
-#include "link/comm_device.h"
 #include "link/com_log.h"
+#include "link/comm_device.h"
 #include "link/ops/link_session.h"
-#include "link/ops/session_internal.h"
 #include "link/ops/serial_ports.h"
 #include "link/ops/session.h"
 #include "link/ops/session_internal.h"

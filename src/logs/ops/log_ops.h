@@ -20,7 +20,6 @@
 
 #include "core/ops/app_context.h"
 #include "logs/log_file_format.h"
-#include "core/ops/app_context.h"
 
 namespace ondrel {
 

@@ -8,7 +8,6 @@
 
 #include "core/ops/app_context.h"
 #include "core/ops/qt_text.h"
-#include "core/ops/app_context.h"
 
 namespace ondrel::logs {
 

@@ -5,11 +5,10 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "core/ops/event_pump.h"
-#include "core/ops/qt_text.h"
-#include "core/ops/event_pump.h"
 #include "config/config_container.h"
 #include "config/legacy_file.h"
+#include "core/ops/event_pump.h"
+#include "core/ops/qt_text.h"
 #include "sites/legacy_site_db.h"
 #include "sites/ops/site_ops.h"
 #include "sites/site_names.h"

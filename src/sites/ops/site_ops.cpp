@@ -6,12 +6,11 @@
 #include <QFileInfo>
 #include <functional>
 
+#include "config/config_block.h"
+#include "config/ip_text.h"
+#include "core/ops/app_hooks.h"
 #include "core/ops/dialog_panel.h"
 #include "core/ops/qt_text.h"
-#include "core/ops/dialog_panel.h"
-#include "config/config_block.h"
-#include "core/ops/app_hooks.h"
-#include "config/ip_text.h"
 #include "link/ops/session.h"
 #include "sites/ops/import_export.h"
 #include "sites/site_names.h"
